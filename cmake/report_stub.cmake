@@ -1,0 +1,15 @@
+# Prints the stub's size and fails the build when it imports anything beyond
+# KERNEL32, USER32, GDI32 and ADVAPI32.
+file(SIZE ${STUB} size)
+math(EXPR kib "(${size} + 1023) / 1024")
+message("tsfx32.exe: ${size} bytes (${kib} KiB)")
+execute_process(COMMAND i686-w64-mingw32-objdump -p ${STUB} OUTPUT_VARIABLE dump)
+string(REGEX MATCHALL "DLL Name: [^\n]+" dlls "${dump}")
+foreach(d IN LISTS dlls)
+    string(REPLACE "DLL Name: " "" name "${d}")
+    string(TOUPPER "${name}" upper)
+    if(NOT upper MATCHES "^(KERNEL32|USER32|GDI32|ADVAPI32)\\.DLL$")
+        message(FATAL_ERROR "tsfx32.exe imports ${name}")
+    endif()
+endforeach()
+message("tsfx32.exe imports: ${dlls}")

@@ -1,0 +1,13 @@
+// The program's own byte copy, compare and fill; every subsystem uses them.
+#pragma once
+#include "types.h"
+
+// Copies count bytes upwards, byte by byte; returns dest.
+void* CopyBytes(void* dest, const void* source, uint32 count);
+
+// 1 at the first pair that differs (nothing behind it is read), 0 when all
+// count pairs are equal, also for a count of 0.
+int BytesDiffer(const void* first, const void* second, uint32 count);
+
+// Sets count bytes to the low 8 bits of value, four at a time, then the rest.
+void* FillBytes(void* dest, uint32 value, uint32 count);

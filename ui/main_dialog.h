@@ -1,0 +1,22 @@
+// The main dialog, its template's item numbers and its procedure.
+#pragma once
+#include "engine/win32.h"
+
+enum MainDialogItem {
+    ItemUnzip = 1,
+    ItemClose = 2,
+    ItemInfoLine = 101,
+    ItemOverwrite = 102,
+    ItemSpareText = 103,
+    ItemHelp = 104,
+    ItemFolderLabel = 105,
+    ItemFolder = 106,
+    ItemStatusLine = 109,
+    ItemSpareCheck = 111,
+    ItemAbout = 112,
+    ItemRun = 113,
+    ItemBrowse = 115,
+    ItemMeter = 201,
+};
+
+INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
