@@ -2,6 +2,8 @@
 #pragma once
 #include "engine/types.h"
 
-int FormatUnzippingText(char* buffer);
+// Writes message 34 with the name part of OutputPath into buffer, cut to fit
+// its size; returns the characters written.
+int FormatUnzippingText(char* buffer, uint32 size);
 void ShowUnzippingStatus();
 bool32 PumpMessages();  // true when the user answered Yes to the abort question
