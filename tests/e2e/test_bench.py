@@ -154,6 +154,8 @@ def test_paths_convert_both_ways(wine, tmp_path):
 
 def test_stub_runs_under_wine_and_ends_with_0(wine, tmp_path):
     # Whatever boxes the plain stub shows are answered by OK.
+    if not bench.STUB.exists():
+        pytest.fail(f"{bench.STUB} is missing: the stub did not build")
     stub = shutil.copy(bench.STUB, tmp_path / "plain.exe")
     result = wine.run(stub, "", answer="OK", timeout=60)
     assert result.exit_code == 0
