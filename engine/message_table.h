@@ -36,6 +36,7 @@ enum MessageIndex {
     MsgIoError = 37,
     MsgHelp = 38,
     MsgDamaged = 39,
+    MsgUnsafeName = 40,
     MsgCredits = 43,
     MsgInvalidDrive = 45,
     MsgBrowseTitle = 48,

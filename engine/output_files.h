@@ -8,6 +8,30 @@ char* FileNamePart(char* path);
 void TrimTrailingSeparator(char* path);
 void AppendSeparator(char* path);
 
+const uint32 MaxJoinedPath = 263;   // characters of MemberName behind a join
+const uint32 JoinBufferSize = 520;  // working buffer of a join: 260 + 1 + 200 fit
+// Puts folder and a separator in front of memberName (one leading separator
+// of the name dropped) and turns slashes into backslashes; 0 when the join
+// would exceed MaxJoinedPath, memberName then untouched.
+bool32 JoinTargetFolder(char* memberName, const char* folder);
+// True when a step of the name between separators (or at either end) is "..".
+bool32 HasParentStep(const char* name);
+// Index at which MakeFolders' walk starts: behind the share of a UNC path,
+// behind one leading separator, else 0.
+uint32 FolderWalkStart(const char* path);
+// Two characters, the second a colon.
+bool32 IsBareDrive(const char* path);
+
+// MS-DOS dates and times: each field brought into its range; and whether a
+// date names a day that exists.
+uint16 ClampDosDate(uint16 date);
+uint16 ClampDosTime(uint16 time);
+bool32 DosDateIsValid(uint16 date);
+
+// BytesWritten x 100 / TotalUncompressedSize, rounded down, low 16 bits;
+// 0 when the total is 0.
+uint16 MeterPercentage(uint32 bytesWritten, uint32 total);
+
 // Small file-system helpers (Win32).
 int LookUpPath(const char* path, uint32* attributes);  // 0 found, 1 none
 char* GetCurrentFolder(char* buffer, uint32 size);

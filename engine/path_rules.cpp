@@ -1,14 +1,130 @@
-// Pure path rules on 8-bit ANSI paths: a slash and a backslash both separate.
+// Pure rules on 8-bit ANSI paths (a slash and a backslash both separate),
+// on MS-DOS dates and times, and on the meter's percentage. The output-file
+// steps, the main dialog and the status line call them; they touch no
+// process-wide state, so the native tests run them as they are.
 #include "output_files.h"
 
-char* FileNamePart(char* path) {
+static bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+static uint32 TextLength(const char* text) {
     uint32 length = 0;
-    while (path[length]) length++;
+    while (text[length]) length++;
+    return length;
+}
+
+char* FileNamePart(char* path) {
+    uint32 length = TextLength(path);
     // From the last character down to the second: a separator in the first
     // position does not count.
     for (uint32 i = length; i > 1; i--) {
-        char c = path[i - 1];
-        if (c == '\\' || c == '/') return path + i;
+        if (IsSeparator(path[i - 1])) return path + i;
     }
     return path;
+}
+
+void TrimTrailingSeparator(char* path) {
+    uint32 length = TextLength(path);
+    if (length <= 2 || path[length - 1] != '\\') return;
+    // A drive root (C:\) and a doubled backslash stay whole.
+    char before = path[length - 2];
+    if (before == '\\' || before == ':') return;
+    path[length - 1] = 0;
+}
+
+void AppendSeparator(char* path) {
+    uint32 length = TextLength(path);
+    if (length > 0 && IsSeparator(path[length - 1])) return;
+    path[length] = '\\';
+    path[length + 1] = 0;
+}
+
+bool32 JoinTargetFolder(char* memberName, const char* folder) {
+    if (folder[0]) {
+        char work[JoinBufferSize];
+        uint32 length = TextLength(folder);
+        for (uint32 i = 0; i <= length; i++) work[i] = folder[i];
+        AppendSeparator(work);
+        length = TextLength(work);
+        // One leading separator of the name is dropped, never more.
+        const char* name = IsSeparator(memberName[0]) ? memberName + 1 : memberName;
+        uint32 nameLength = TextLength(name);
+        if (length + nameLength > MaxJoinedPath) return 0;
+        for (uint32 i = 0; i <= nameLength; i++) work[length + i] = name[i];
+        for (uint32 i = 0; i <= length + nameLength; i++) memberName[i] = work[i];
+    }
+    for (char* p = memberName; *p; p++) {
+        if (*p == '/') *p = '\\';
+    }
+    return 1;
+}
+
+bool32 HasParentStep(const char* name) {
+    const char* step = name;
+    for (const char* p = name;; p++) {
+        if (*p == 0 || IsSeparator(*p)) {
+            if (p - step == 2 && step[0] == '.' && step[1] == '.') return 1;
+            if (*p == 0) return 0;
+            step = p + 1;
+        }
+    }
+}
+
+uint32 FolderWalkStart(const char* path) {
+    if (IsSeparator(path[0]) && IsSeparator(path[1])) {
+        // A UNC path: server and share are never looked up or made, so the
+        // walk starts behind the separator that ends the share name.
+        uint32 i = 2;
+        int separators = 0;
+        for (; path[i]; i++) {
+            if (IsSeparator(path[i]) && ++separators == 2) return i + 1;
+        }
+        return i;
+    }
+    return IsSeparator(path[0]) ? 1 : 0;
+}
+
+bool32 IsBareDrive(const char* path) {
+    return path[0] && path[1] == ':' && path[2] == 0;
+}
+
+// Each field alone is brought into its range; the year stays as it is.
+uint16 ClampDosDate(uint16 date) {
+    uint32 day = date & 0x1F;
+    uint32 month = (date >> 5) & 0x0F;
+    uint32 year = date >> 9;
+    if (day == 0) day = 1;
+    if (month == 0) month = 1;
+    if (month > 12) month = 12;
+    return static_cast<uint16>(year << 9 | month << 5 | day);
+}
+
+uint16 ClampDosTime(uint16 time) {
+    uint32 halfSeconds = time & 0x1F;
+    uint32 minutes = (time >> 5) & 0x3F;
+    uint32 hours = time >> 11;
+    if (halfSeconds > 29) halfSeconds = 29;
+    if (minutes > 59) minutes = 59;
+    if (hours > 23) hours = 23;
+    return static_cast<uint16>(hours << 11 | minutes << 5 | halfSeconds);
+}
+
+bool32 DosDateIsValid(uint16 date) {
+    static const uint8 DaysInMonth[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    uint32 day = date & 0x1F;
+    uint32 month = (date >> 5) & 0x0F;
+    uint32 year = 1980 + (date >> 9);
+    if (day == 0 || month == 0 || month > 12) return 0;
+    if (day > DaysInMonth[month - 1]) return 0;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month == 2 && day == 29 && !leap) return 0;
+    return 1;
+}
+
+uint16 MeterPercentage(uint32 bytesWritten, uint32 total) {
+    if (total == 0) return 0;
+    // The product needs 39 bits for any 32-bit count.
+    uint64 percent = static_cast<uint64>(bytesWritten) * 100 / total;
+    return static_cast<uint16>(percent);
 }
