@@ -219,19 +219,41 @@ TEST(BuilderRefuses, CommandLinesItCannotRead) {
     }
 }
 
-TEST(BuilderRefuses, MissingInputFiles) {
+TEST(BuilderRefuses, FilesItCannotOpenOrCreate) {
     ScratchFolder f;
     WriteFile(f.Path("stub.exe"), MakeSyntheticStub());
     MakeSmall(f);
-    struct { std::string stub, zip, message; } cases[] = {
-        {f.Path("none.exe"), f.Path("in.zip"), "cannot open the stub"},
-        {f.Path("stub.exe"), f.Path("none.zip"), "cannot open the archive"},
+    struct { std::string stub, zip, out, message; } cases[] = {
+        {f.Path("none.exe"), f.Path("in.zip"), f.Path("out.exe"), "cannot open the stub"},
+        {f.Path("stub.exe"), f.Path("none.zip"), f.Path("out.exe"), "cannot open the archive"},
+        {f.Path("stub.exe"), f.Path("in.zip"), f.Path("no/such/folder/out.exe"), "cannot create"},
     };
     for (auto& c : cases) {
-        RunResult r = RunBuilder(Quote(c.stub) + " " + Quote(c.zip) + " " + Quote(f.Path("out.exe")));
+        RunResult r = RunBuilder(Quote(c.stub) + " " + Quote(c.zip) + " " + Quote(c.out));
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-        EXPECT_FALSE(FileExists(f.Path("out.exe")));
+        EXPECT_FALSE(FileExists(c.out));
+    }
+}
+
+TEST(BuilderRefuses, AnOutputThatIsAlsoAnInputAndKeepsTheInput) {
+    ScratchFolder f;
+    WriteFile(f.Path("stub.exe"), MakeSyntheticStub());
+    MakeSmall(f);
+    Bytes zip = ReadFile(f.Path("in.zip"));
+    struct { std::string arguments; std::string input; } cases[] = {
+        {Quote(f.Path("stub.exe")) + " " + Quote(f.Path("in.zip")) + " " + Quote(f.Path("in.zip")),
+         f.Path("in.zip")},
+        {Quote(f.Path("stub.exe")) + " " + Quote(f.Path("in.zip")) + " " + Quote(f.path + "/./stub.exe"),
+         f.Path("stub.exe")},
+    };
+    for (auto& c : cases) {
+        Bytes before = ReadFile(c.input);
+        RunResult r = RunBuilder(c.arguments);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.output.find("is also an input"), std::string::npos) << r.output;
+        ASSERT_TRUE(FileExists(c.input));
+        EXPECT_EQ(ReadFile(c.input), before);
     }
 }
 
