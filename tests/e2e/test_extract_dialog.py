@@ -168,7 +168,7 @@ def test_about_box(wine, archive):
     assert box.buttons == ["OK"]
 
 
-@pytest.mark.parametrize("close", ["key escape", "press 2", "press &Close"])
+@pytest.mark.parametrize("close", ["key escape", "press 2", "press &Close", "close"])
 def test_closing_the_dialog(wine, archive, close):
     out = wine.drive_c / "dlg_out" / "closed"
     shutil.rmtree(out, ignore_errors=True)

@@ -113,6 +113,12 @@ CASES = [
                                       z.Member("c\\", payload=b"zz", usize=0, crc=0),
                                       z.Member("a/b/in.txt", b"inside")]),
          None, {"a/": None, "a/b/": None, "c/": None, "a/b/in.txt": b"inside"}),
+    # One leading separator is dropped; a second one makes an empty step,
+    # whose folder cannot be made.
+    Case("leading_separator", z.archive([z.Member("/lead.txt", b"lead")]), None,
+         {"lead.txt": b"lead"}),
+    Case("two_leading_separators", z.archive([first(), z.Member("//two.txt", b"two")]),
+         ("folder", "\\"), {"first.txt": FIRST}),
     Case("encrypted_member", z.archive([first(), second(flags=1)]), NO_PASSWORD,
          {"first.txt": FIRST}),
 ]
@@ -137,6 +143,8 @@ def expected_text(wine, exe, out, message):
         return message
     if message[0] == "read":
         return READ_ERROR.format(exe=wine.win_path(exe), code=message[1])
+    if message[0] == "folder":
+        return FOLDER_FAILED.format(path=wine.win_path(out) + message[1])
     _, name, stored = message
     data = {"second.txt": b"second member\r\n" * 10, "e.txt": b""}[name]
     import zlib
