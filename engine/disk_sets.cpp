@@ -1,0 +1,67 @@
+// Disk sets: the program's own file opened as the archive, and the disks of
+// a set brought in one by one by their "PKBACK#" volume labels, with the
+// prompts that ask for them. The labels are read from the drive from which
+// the program was started; each disk's segment is the program's own name
+// with ".EXE" or ".ZIP".
+#include "engine/win32.h"
+#include "disk_sets.h"
+#include "bounded_format.h"
+#include "byte_helpers.h"
+#include "disk_label.h"
+#include "fatal_messages.h"
+#include "message_table.h"
+#include "state.h"
+
+static const uint32 MessageBufferSize = 500;
+static const uint32 LabelSize = 32;
+
+void OpenArchive() {
+    int handle = _lopen(State.OwnPath, OF_READ | OF_SHARE_DENY_WRITE);
+    if (handle == HFILE_ERROR) ReportHeaderCorrupt();
+    State.ArchiveHandle = handle;
+}
+
+uint16 ReadDiskNumber(const char* drive) {
+    char label[LabelSize + 1];
+    FillBytes(label, 0, sizeof label);
+    if (!GetVolumeInformationA(drive, label, LabelSize, nullptr, nullptr, nullptr, nullptr, 0))
+        return NoDiskNumber;
+    return DiskNumberFromLabel(label);
+}
+
+// Message 4 until the drive holds a numbered label: Retry reads it again,
+// Ignore takes the disk in the drive as the wanted one.
+static uint16 AskForLabelledDisk(const char* drive, uint16 wanted) {
+    uint16 number = ReadDiskNumber(drive);
+    while (number == NoDiskNumber) {
+        FormatText(State.MessageBuffer, MessageBufferSize, MessageText(MsgDiskLabel), wanted);
+        int answer = MessageBoxA(static_cast<HWND>(State.MainWindow), State.MessageBuffer, ProductTitle,
+                                 MB_ABORTRETRYIGNORE | MB_ICONQUESTION);
+        if (answer == IDABORT) AbortExtraction();
+        number = answer == IDIGNORE ? wanted : ReadDiskNumber(drive);
+    }
+    return number;
+}
+
+// Wanted 0 is the last disk of the set.
+void SwitchDisk(uint16 wanted, bool32 exe) {
+    if (State.ArchiveHandle) {
+        _lclose(State.ArchiveHandle);
+        State.ArchiveHandle = 0;
+    }
+    char drive[3] = {State.OwnPath[0], ':', 0};
+    for (;;) {
+        State.CurrentDisk = AskForLabelledDisk(drive, wanted);
+        if (State.CurrentDisk == wanted) break;
+        if (wanted == 0)
+            FormatText(State.MessageBuffer, MessageBufferSize, MessageText(MsgInsertLastDisk), drive);
+        else
+            FormatText(State.MessageBuffer, MessageBufferSize, MessageText(MsgInsertDisk), wanted, drive);
+        if (!AskOkCancel(State.MessageBuffer, 0)) AbortExtraction();
+    }
+    char segment[261];
+    if (!FormSegmentPath(segment, State.OwnPath, exe)) ReportHeaderCorrupt();
+    int handle = _lopen(segment, OF_READ | OF_SHARE_DENY_WRITE);
+    if (handle == HFILE_ERROR) ReportHeaderCorrupt();
+    State.ArchiveHandle = handle;
+}

@@ -1,0 +1,60 @@
+// Fatal messages and the two helpers of the disk prompts. Every box here is
+// titled with the product title and owned by the main dialog once it exists;
+// every fatal one ends in the ErrorEscape with code 2, which lands in the
+// main function or in the extraction run, whichever armed it last.
+#include "engine/win32.h"
+#include "fatal_messages.h"
+#include "bounded_format.h"
+#include "error_escape.h"
+#include "message_table.h"
+#include "state.h"
+#include "ui/status_pump.h"
+
+static const uint32 MessageBufferSize = 500;
+
+static HWND Owner() {
+    return static_cast<HWND>(State.MainWindow);
+}
+
+// A box that cannot be shown counts as shown.
+void FatalMessage(const char* text) {
+    MessageBoxA(Owner(), text, ProductTitle, MB_ICONSTOP);
+    TakeErrorEscape(2);
+}
+
+// A literal, not a table entry: it is the one text that a failure can show
+// before the message table is loaded.
+void ReportHeaderCorrupt() {
+    FatalMessage(ProductTitle " header corrupt.  Possible cause:  bad disk or file transfer error");
+}
+
+// Message 36 with the program's own path, then " <code>": with a path of 260
+// characters the text stays well inside MessageBuffer, and the bounded
+// formatter cuts anything longer.
+void ReportReadError(int code) {
+    char* buffer = State.MessageBuffer;
+    int length = FormatText(buffer, MessageBufferSize, MessageText(MsgReadError), State.OwnPath);
+    FormatText(buffer + length, MessageBufferSize - static_cast<uint32>(length), " <%d>", code);
+    FatalMessage(buffer);
+}
+
+// Behind every write of output data: a short write is fatal; otherwise the
+// messages waiting for the main dialog are handled, and Yes to the abort
+// question ends the run.
+void CheckWrite(int written) {
+    if (written != static_cast<int>(State.OutputFill)) {
+        FormatText(State.MessageBuffer, MessageBufferSize, MessageText(MsgWriteError), State.OutputPath);
+        FatalMessage(State.MessageBuffer);
+    }
+    if (PumpMessages()) TakeErrorEscape(2);
+}
+
+// A box that cannot be shown (result 0) counts as Cancel.
+bool32 AskOkCancel(const char* text, bool32 exclamation) {
+    UINT style = exclamation ? MB_OKCANCEL | MB_ICONEXCLAMATION : MB_OKCANCEL;
+    return MessageBoxA(Owner(), text, ProductTitle, style) == IDOK;
+}
+
+void AbortExtraction() {
+    TakeErrorEscape(2);
+}

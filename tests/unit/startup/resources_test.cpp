@@ -1,0 +1,306 @@
+// The resource step's output as the stub carries it: the stored message table
+// (53 offsets, a zero word, a raw Deflate stream) and the password template
+// stream, inflated here with zlib; and the step's refusals of broken sources.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "builtin_streams.h"
+
+namespace {
+
+std::vector<uint8> RawInflate(const uint8* stream, uint32 length) {
+    z_stream z = {};
+    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+    std::vector<uint8> out(65536);
+    z.next_in = const_cast<uint8*>(stream);
+    z.avail_in = length;
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END) << "a complete raw Deflate stream";
+    EXPECT_EQ(z.avail_in, 0u) << "the stored length is the stream's length";
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return out;
+}
+
+uint32 Word(const uint8* at) { return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32>(at[3]) << 24; }
+uint16 Half(const uint8* at) { return static_cast<uint16>(at[0] | at[1] << 8); }
+
+std::vector<uint8> Table() {
+    return RawInflate(MessageTableStored + MessageTableStreamStart, MessageTableStreamLength);
+}
+
+const char* Text(const std::vector<uint8>& table, int index) {
+    return reinterpret_cast<const char*>(table.data()) + Word(MessageTableStored + 4 * index);
+}
+
+TEST(MessageTableStream, StoredLayout) {
+    EXPECT_EQ(MessageTableStreamStart, 53u * 4 + 4);
+    EXPECT_EQ(Word(MessageTableStored + 53 * 4), 0u) << "zero word behind the offsets";
+    std::vector<uint8> table = Table();
+    EXPECT_EQ(table.size(), MessageTableInflatedLength);
+    EXPECT_LE(table.size(), 5617u) << "the loader's limit";
+    EXPECT_LE(MainDialogTemplateOffset + 1024, 5619u) << "main copies 1,024 bytes of the template";
+    // Texts packed without gaps: each offset is the previous one plus its
+    // text's length and NUL; entry 52 directly behind text 51.
+    uint32 expected = 0;
+    for (int i = 0; i <= 52; i++) {
+        uint32 offset = Word(MessageTableStored + 4 * i);
+        ASSERT_EQ(offset, expected) << "entry " << i;
+        if (i < 52) expected = offset + static_cast<uint32>(std::strlen(Text(table, i))) + 1;
+    }
+    EXPECT_EQ(Word(MessageTableStored + 4 * 52), MainDialogTemplateOffset);
+}
+
+TEST(MessageTableStream, TextsTheProgramShows) {
+    std::vector<uint8> table = Table();
+    struct { int index; const char* text; } cases[] = {
+        {0, "This is an incomplete self-extractor;\nplease re-create the file and try again."},
+        {1, "Please insert disk %d in drive %s."},
+        {4, "The disk in the drive appears to be\nmissing or has an incorrect label.\nInsert disk number %d."},
+        {7, "NOAUTO"},
+        {9, "AUTO"},
+        {10, "This 32-bit self-extracting Zip file requires Windows 95, 98 or NT"},
+        {36, "Error reading %s.  Possible cause: bad disk or file transfer error."},
+        {39, "Zip file is damaged, truncated, or has been changed since it was created.   "
+             "If you downloaded this file, try downloading again."},
+        {49, "TEMP"},
+        {51, "this self-extractor file"},
+        {3, ""},
+    };
+    for (auto& c : cases) EXPECT_STREQ(Text(table, c.index), c.text) << "entry " << c.index;
+    // Stored in the OEM code page 437: the credit text's o-umlaut is 0x94.
+    EXPECT_NE(std::strchr(Text(table, 43), '\x94'), nullptr);
+}
+
+struct Item { uint32 style; int16_t x, y, cx, cy; uint16 id; std::string klass, text; };
+struct Template { uint32 style; uint16 count; int16_t x, y, cx, cy; std::string caption, face; uint16 points; std::vector<Item> items; size_t size; };
+
+std::string Utf16(const uint8* data, size_t& at) {
+    std::string out;
+    while (Half(data + at)) { out += static_cast<char>(Half(data + at)); at += 2; }
+    at += 2;
+    return out;
+}
+
+// Reads a DLGTEMPLATE with DS_SETFONT the way the dialog manager does,
+// checking the four-byte alignment of every item.
+Template ReadTemplate(const uint8* d) {
+    Template t{};
+    t.style = Word(d);
+    t.count = Half(d + 8);
+    t.x = Half(d + 10); t.y = Half(d + 12); t.cx = Half(d + 14); t.cy = Half(d + 16);
+    size_t at = 18;
+    EXPECT_EQ(Half(d + at), 0) << "no menu"; at += 2;
+    EXPECT_EQ(Half(d + at), 0) << "standard class"; at += 2;
+    t.caption = Utf16(d, at);
+    t.points = Half(d + at); at += 2;
+    t.face = Utf16(d, at);
+    for (int i = 0; i < t.count; i++) {
+        at = (at + 3) & ~size_t(3);
+        Item item{};
+        item.style = Word(d + at);
+        EXPECT_EQ(Word(d + at + 4), 0u) << "extended style";
+        item.x = Half(d + at + 8); item.y = Half(d + at + 10); item.cx = Half(d + at + 12); item.cy = Half(d + at + 14);
+        item.id = Half(d + at + 16);
+        at += 18;
+        if (Half(d + at) == 0xFFFF) { item.klass = "#" + std::to_string(Half(d + at + 2)); at += 4; }
+        else item.klass = Utf16(d, at);
+        item.text = Utf16(d, at);
+        EXPECT_EQ(Half(d + at), 0) << "no creation data"; at += 2;
+        t.items.push_back(item);
+    }
+    t.size = at;
+    return t;
+}
+
+TEST(MessageTableStream, MainDialogTemplate) {
+    std::vector<uint8> table = Table();
+    const uint8* d = table.data() + MainDialogTemplateOffset;
+    Template t = ReadTemplate(d);
+    EXPECT_EQ(t.style, 0x90C800C4u);
+    EXPECT_EQ(t.x, 94); EXPECT_EQ(t.y, 23); EXPECT_EQ(t.cx, 230); EXPECT_EQ(t.cy, 114);
+    EXPECT_EQ(t.caption, "");
+    EXPECT_EQ(t.points, 8); EXPECT_EQ(t.face, "MS Sans Serif");
+    ASSERT_EQ(t.items.size(), 14u);
+    struct { uint16 id; const char* klass; uint32 style; int16_t x, y, cx, cy; const char* text; } want[] = {
+        {101, "#130", 0x50020080, 6, 6, 162, 24, ""},
+        {105, "#130", 0x50020000, 6, 32, 74, 8, "Unzip to &folder: "},
+        {106, "#129", 0x50810080, 6, 40, 108, 12, ""},
+        {115, "#128", 0x50010000, 118, 39, 50, 14, "&Browse..."},
+        {102, "#128", 0x50010003, 6, 56, 161, 10, "&Overwrite files without prompting"},
+        {111, "#128", 0x50010003, 6, 70, 166, 10, ""},
+        {1, "#128", 0x50010001, 174, 6, 50, 14, "&Unzip"},
+        {113, "#128", 0x50010000, 174, 24, 50, 14, "Run &Tolvane"},
+        {2, "#128", 0x50010000, 174, 42, 50, 14, "&Close"},
+        {112, "#128", 0x50010000, 174, 60, 50, 14, "&About"},
+        {104, "#128", 0x50010000, 174, 78, 50, 14, "&Help"},
+        {103, "#130", 0x50020080, 17, 82, 153, 8, ""},
+        {109, "#130", 0x50020081, 0, 101, 230, 8, ""},
+        {201, "meter", 0x50800000, 6, 98, 218, 12, ""},
+    };
+    for (size_t i = 0; i < 14; i++) {
+        const Item& got = t.items[i];
+        EXPECT_EQ(got.id, want[i].id) << "item " << i;
+        EXPECT_EQ(got.klass, want[i].klass) << "item " << i;
+        EXPECT_EQ(got.style, want[i].style) << "item " << i;
+        EXPECT_EQ(got.x, want[i].x); EXPECT_EQ(got.y, want[i].y);
+        EXPECT_EQ(got.cx, want[i].cx); EXPECT_EQ(got.cy, want[i].cy);
+        EXPECT_EQ(got.text, want[i].text) << "item " << i;
+    }
+    // The template ends the table, followed by its 8 zero bytes.
+    ASSERT_EQ(MainDialogTemplateOffset + t.size + 8, table.size());
+    for (size_t i = t.size; i < t.size + 8; i++) EXPECT_EQ(d[i], 0);
+}
+
+TEST(PasswordTemplateStream, InflatesTo414Bytes) {
+    std::vector<uint8> bytes = RawInflate(PasswordTemplateStream, PasswordTemplateStreamLength);
+    ASSERT_EQ(bytes.size(), 414u);
+    EXPECT_EQ(PasswordTemplateLength, 414u);
+    Template t = ReadTemplate(bytes.data());
+    EXPECT_EQ(t.size, 406u);
+    EXPECT_EQ(t.style, 0x90C800C4u);
+    EXPECT_EQ(t.x, 71); EXPECT_EQ(t.y, 71); EXPECT_EQ(t.cx, 186); EXPECT_EQ(t.cy, 76);
+    EXPECT_EQ(t.caption, "Tolvane Self-Extractor - Password");
+    ASSERT_EQ(t.items.size(), 4u);
+    EXPECT_EQ(t.items[0].id, 401);
+    EXPECT_EQ(t.items[0].text, "This self-extracting Zip file is password protected.\n\nPlease type the &password:");
+    EXPECT_EQ(t.items[1].id, 402);
+    EXPECT_EQ(t.items[1].style, 0x508100A0u);
+    EXPECT_EQ(t.items[2].text, "OK");
+    EXPECT_EQ(t.items[3].text, "Cancel");
+}
+
+TEST(BuiltinStreams, HoldNoZipSignature) {
+    const uint8 tails[5][3] = {{3, 4}, {1, 2}, {5, 6}, {0x30, 0x30}, {7, 8}};
+    struct { const uint8* data; uint32 length; } arrays[] = {
+        {MessageTableStored, MessageTableStreamStart + MessageTableStreamLength},
+        {PasswordTemplateStream, PasswordTemplateStreamLength},
+    };
+    for (auto& a : arrays)
+        for (uint32 i = 0; i + 4 <= a.length; i++)
+            for (auto& tail : tails)
+                EXPECT_FALSE(a.data[i] == 'P' && a.data[i + 1] == 'K' && a.data[i + 2] == tail[0] &&
+                             a.data[i + 3] == tail[1]) << "at " << i;
+}
+
+// The step on a copy of the sources with one change: it must refuse, name
+// the reason and write nothing.
+class BrokenSources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tsfx_resources_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        for (const char* name : {"messages.txt", "main_dialog.dlg", "password_dialog.dlg"})
+            Write(name, Read(std::string(TSFX_RESOURCES_DIR) + "/" + name));
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+    }
+    void ReplaceLine(const std::string& name, const std::string& start, const std::string& line) {
+        std::string text = Read(dir + "/" + name);
+        size_t at = text.find("\n" + start);
+        ASSERT_NE(at, std::string::npos);
+        size_t end = text.find('\n', at + 1);
+        Write(name, text.substr(0, at + 1) + line + text.substr(end));
+    }
+    int Run() {
+        std::system(("rm -rf '" + dir + "/out'").c_str());
+        std::string command = std::string(TSFX_PYTHON) + " " + TSFX_RESOURCES_DIR + "/make_resources.py --sources '" +
+                              dir + "' --out '" + dir + "/out' 2>/dev/null";
+        return std::system(command.c_str());
+    }
+    // A failed run leaves no output behind: clear the last one first.
+    bool Wrote() { return std::ifstream(dir + "/out/builtin_streams.cpp").good(); }
+    uint32 Constant(const std::string& name) {
+        std::string header = Read(dir + "/out/builtin_streams.h");
+        size_t at = header.find(name + " = ");
+        EXPECT_NE(at, std::string::npos) << name;
+        return at == std::string::npos ? 0 : static_cast<uint32>(std::stoul(header.substr(at + name.size() + 3)));
+    }
+    std::string dir;
+};
+
+TEST_F(BrokenSources, TheCopyBuilds) {
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(Wrote());
+}
+
+// The table grown to exactly 5,617 bytes loads; one byte more is refused.
+// The growth goes into the template (item 103's text), which leaves entry
+// 52's offset alone, and text 3 evens out the last odd byte.
+TEST_F(BrokenSources, TableLimitOf5617Bytes) {
+    const std::string item103 = "item id=103 class=static style=0x50020080 pos=17,82 size=153,8 text=\"";
+    uint32 chars = (5617 - MessageTableInflatedLength) / 2;
+    ReplaceLine("main_dialog.dlg", "item id=103 ", item103 + std::string(chars, 't') + "\"");
+    if (Run() != 0) {  // item padding took two bytes more
+        chars--;
+        ReplaceLine("main_dialog.dlg", "item id=103 ", item103 + std::string(chars, 't') + "\"");
+    }
+    ASSERT_EQ(Run(), 0);
+    uint32 length = Constant("MessageTableInflatedLength");
+    ASSERT_LE(length, 5617u);
+    ASSERT_GE(length + 3, 5617u);
+    ReplaceLine("messages.txt", "03:", "03: " + std::string(5617 - length, 'x'));
+    ASSERT_EQ(Run(), 0) << "a table of exactly 5,617 bytes";
+    EXPECT_EQ(Constant("MessageTableInflatedLength"), 5617u);
+    ReplaceLine("messages.txt", "03:", "03: " + std::string(5617 - length + 1, 'x'));
+    EXPECT_NE(Run(), 0) << "5,618 bytes";
+    EXPECT_FALSE(Wrote());
+}
+
+TEST_F(BrokenSources, TemplateCopyMustStayInsideTheTable) {
+    uint32 fits = 5619 - 1024 - MainDialogTemplateOffset;
+    ReplaceLine("messages.txt", "03:", "03: " + std::string(fits, 'x'));
+    ASSERT_EQ(Run(), 0) << "entry 52 + 1,024 exactly 5,619";
+    EXPECT_EQ(Constant("MainDialogTemplateOffset") + 1024, 5619u);
+    ReplaceLine("messages.txt", "03:", "03: " + std::string(fits + 1, 'x'));
+    EXPECT_NE(Run(), 0) << "one byte more";
+    EXPECT_FALSE(Wrote());
+}
+
+// The OK button's text grown two bytes per character up to the 600-byte
+// block of the password dialog, then past it.
+TEST_F(BrokenSources, PasswordTemplateLimitOf600Bytes) {
+    const std::string ok = "item id=1 class=button style=0x50010001 pos=35,56 size=50,14 text=\"";
+    uint32 chars = 2 + (600 - 414) / 2;
+    ReplaceLine("password_dialog.dlg", "item id=1 ", ok + std::string(chars, 'k') + "\"");
+    int result = Run();
+    if (result != 0) {  // item padding took two bytes more
+        chars--;
+        ReplaceLine("password_dialog.dlg", "item id=1 ", ok + std::string(chars, 'k') + "\"");
+        result = Run();
+    }
+    ASSERT_EQ(result, 0);
+    EXPECT_GE(Constant("PasswordTemplateLength"), 598u);
+    ReplaceLine("password_dialog.dlg", "item id=1 ", ok + std::string(chars + 2, 'k') + "\"");
+    EXPECT_NE(Run(), 0) << "above 600 bytes";
+    EXPECT_FALSE(Wrote());
+}
+
+TEST_F(BrokenSources, RefusesTextsOutsideTheOemCodePageAndMissingEntries) {
+    ReplaceLine("messages.txt", "03:", "03: \xe2\x82\xac");  // the euro sign has no place in 437
+    EXPECT_NE(Run(), 0);
+    SetUp();
+    ReplaceLine("messages.txt", "51:", "");
+    EXPECT_NE(Run(), 0) << "51 texts";
+    EXPECT_FALSE(Wrote());
+}
+
+}  // namespace
