@@ -23,7 +23,7 @@ BAD_CRC = "ZIP damaged: file {path}: Bad CRC {got:08x} (should be {want:08x}).  
 CANNOT_CREATE = "Can't create output file: {path}"
 FOLDER_FAILED = 'Could not create "{path}" - unzip operation cancelled.'
 INVALID_DRIVE = "Drive {letter} is not a valid drive, unzip operation cancelled."
-UNSAFE_NAME = "Zip contains a file name that leads outside the target folder: {name} - unzip operation cancelled."
+UNSAFE_NAME = "Zip contains the file name {name}, which leads outside the target folder.  Unzip operation cancelled."
 NO_PASSWORD = "No password specified"
 
 FIRST = b"first member, written before anything goes wrong\r\n"
