@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace {
@@ -40,7 +41,10 @@ DWORD ExitCode = 0;
 
 HWND Current = nullptr;             // the window that steps act on
 HWND LastPressed = nullptr;         // skipped by "wait" until it closes or is disabled
-std::set<HWND> Seen;                // windows already written to the transcript
+// Windows already written to the transcript, as first read. Later polls
+// refresh only what needs no message to the program (caption, visible,
+// enabled), so that a busy program is not flooded with WM_GETTEXT.
+std::map<HWND, Window> Known;
 
 struct Failure {
     bool failed = false;
@@ -118,12 +122,15 @@ std::vector<Window> Poll()
     std::vector<Window> windows;
     if (!Started || Exited) return windows;
     for (HWND hwnd : ProcessDialogs(Child.dwProcessId)) {
-        Window window = ReadWindow(hwnd);
-        if (!Seen.count(hwnd)) {
-            Seen.insert(hwnd);
+        auto known = Known.find(hwnd);
+        if (known == Known.end()) {
+            Window window = ReadWindow(hwnd);
             SayWindow("window", window);
+            known = Known.emplace(hwnd, window).first;
+        } else {
+            RefreshWindowState(known->second);
         }
-        windows.push_back(window);
+        windows.push_back(known->second);
     }
     bool pressedStillActive = false;
     for (const Window& window : windows)
@@ -213,6 +220,15 @@ bool WindowMatches(const Window& window, const Step& step, Failure& f)
     return true;
 }
 
+// Whether a wait's conditions look at item texts, which a poll keeps from
+// the first sight of a window only.
+bool NeedsItems(const Step& step)
+{
+    for (const std::string& word : step.words)
+        if (word.rfind("text", 0) == 0 || word.rfind("has=", 0) == 0) return true;
+    return false;
+}
+
 void StepWait(const Step& step, Failure& f)
 {
     int timeout = WaitTimeoutMs;
@@ -227,7 +243,7 @@ void StepWait(const Step& step, Failure& f)
         for (const Window& window : windows) {
             if (!window.enabled) continue;
             if (window.hwnd == LastPressed && !same) continue;
-            if (WindowMatches(window, step, f)) {
+            if (WindowMatches(NeedsItems(step) ? ReadWindow(window.hwnd) : window, step, f)) {
                 Current = window.hwnd;
                 Say("found hwnd=%p kind=%s caption=%s", (void*)window.hwnd,
                     window.isBox ? "box" : "dialog", Quoted(window.caption).c_str());

@@ -149,6 +149,23 @@ def test_run_settings_reach_the_program(wine, tmp_path):
     assert japanese["acp"] == "932"
 
 
+def test_drive_letters_get_their_kinds(fresh_wine, tmp_path):
+    def types(result):
+        return dict(zip("abcdefghijklmnopqrstuvwxyz", report(result)["drives"]))
+
+    before = types(fresh_wine.run(TESTPROG, "report"))
+    assert (before["a"], before["c"], before["z"]) == ("1", "3", "3")  # unmapped, fixed, fixed
+    after = types(fresh_wine.run(TESTPROG, "report", drives={
+        "a": tmp_path / "floppy",
+        "d": {"folder": tmp_path / "cd", "label": "DISC", "kind": "cdrom"},
+        "e": (tmp_path / "hd", "PKBACK# 001"),
+    }))
+    assert (after["a"], after["d"], after["e"]) == ("2", "5", "3")
+    assert (tmp_path / "hd" / ".windows-label").read_bytes() == b"PKBACK# 001\n"
+    fresh_wine.remove_drive("d")
+    assert types(fresh_wine.run(TESTPROG, "report"))["d"] == "1"
+
+
 def test_paths_convert_both_ways(wine, tmp_path):
     inside = wine.drive_c / "x" / "y.txt"
     assert wine.win_path(inside) == r"C:\x\y.txt"
