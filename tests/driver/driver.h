@@ -63,6 +63,9 @@ struct Window {
 std::vector<HWND> ProcessDialogs(DWORD pid);
 // Reads a window and its child items.
 Window ReadWindow(HWND hwnd);
+// Re-reads a window's caption, visible and enabled state (no message is
+// sent to the program).
+void RefreshWindowState(Window& window);
 // Prints a window and its items to the transcript under the given word
 // ("window" when first seen, "dump" when asked for).
 void SayWindow(const char* word, const Window& window);

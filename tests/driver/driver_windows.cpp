@@ -175,6 +175,15 @@ Window ReadWindow(HWND hwnd)
     return window;
 }
 
+void RefreshWindowState(Window& window)
+{
+    window.visible = IsWindowVisible(window.hwnd) != 0;
+    window.enabled = IsWindowEnabled(window.hwnd) != 0;
+    char caption[1024];
+    int length = GetWindowTextA(window.hwnd, caption, sizeof caption);
+    window.caption.assign(caption, length > 0 ? length : 0);
+}
+
 void SayWindow(const char* word, const Window& window)
 {
     Say("%s hwnd=%p kind=%s caption=%s visible=%d enabled=%d", word, (void*)window.hwnd,

@@ -8,7 +8,8 @@
 //   crash        write through a null pointer at once
 //   volume=X:\   show the volume label of X:\ in two boxes one after the other
 //   report       show one box with GetVersion, the ANSI code page, the current
-//                folder and TMP, so that tests can check the bench's settings
+//                folder, TMP and the drive type of A: to Z: (one digit each),
+//                so that tests can check the bench's settings
 // Exit codes: 20 = No at the question, 30 = Cancel in the dialog,
 // 10 + check box state = Accept.
 #include <windows.h>
@@ -114,11 +115,15 @@ void ShowVolume(const char* root)
 
 void ShowReport()
 {
-    char folder[MAX_PATH] = "", tmp[MAX_PATH] = "", text[800];
+    char folder[MAX_PATH] = "", tmp[MAX_PATH] = "", types[27] = "", text[800];
     GetCurrentDirectoryA(sizeof folder, folder);
     if (!GetEnvironmentVariableA("TMP", tmp, sizeof tmp)) strcpy(tmp, "(unset)");
-    snprintf(text, sizeof text, "version=%08lX\nacp=%u\ncwd=%s\nTMP=%s", GetVersion(), GetACP(),
-             folder, tmp);
+    for (int letter = 0; letter < 26; letter++) {
+        char root[4] = {(char)('A' + letter), ':', '\\', 0};
+        types[letter] = (char)('0' + GetDriveTypeA(root));
+    }
+    snprintf(text, sizeof text, "version=%08lX\nacp=%u\ncwd=%s\nTMP=%s\ndrives=%s", GetVersion(),
+             GetACP(), folder, tmp, types);
     MessageBoxA(nullptr, text, "Testprog report", MB_OK);
 }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace {
@@ -29,6 +30,7 @@ const UINT PressTimeoutMs = 500;    // BM_CLICK returns after this even when the
                                     // program's handler runs on (an Unzip)
 
 std::string CommandLine;            // the child's command line, as given
+std::string TranscriptPath;         // -o, or "" for stdout only
 std::string WorkingFolder;          // cwd step, or "" for ours
 std::vector<std::pair<std::string, std::string>> EnvChanges;  // env/unset, "\x01" = unset
 
@@ -39,7 +41,10 @@ DWORD ExitCode = 0;
 
 HWND Current = nullptr;             // the window that steps act on
 HWND LastPressed = nullptr;         // skipped by "wait" until it closes or is disabled
-std::set<HWND> Seen;                // windows already written to the transcript
+// Windows already written to the transcript, as first read. Later polls
+// refresh only what needs no message to the program (caption, visible,
+// enabled), so that a busy program is not flooded with WM_GETTEXT.
+std::map<HWND, Window> Known;
 
 struct Failure {
     bool failed = false;
@@ -117,12 +122,15 @@ std::vector<Window> Poll()
     std::vector<Window> windows;
     if (!Started || Exited) return windows;
     for (HWND hwnd : ProcessDialogs(Child.dwProcessId)) {
-        Window window = ReadWindow(hwnd);
-        if (!Seen.count(hwnd)) {
-            Seen.insert(hwnd);
+        auto known = Known.find(hwnd);
+        if (known == Known.end()) {
+            Window window = ReadWindow(hwnd);
             SayWindow("window", window);
+            known = Known.emplace(hwnd, window).first;
+        } else {
+            RefreshWindowState(known->second);
         }
-        windows.push_back(window);
+        windows.push_back(known->second);
     }
     bool pressedStillActive = false;
     for (const Window& window : windows)
@@ -212,6 +220,15 @@ bool WindowMatches(const Window& window, const Step& step, Failure& f)
     return true;
 }
 
+// Whether a wait's conditions look at item texts, which a poll keeps from
+// the first sight of a window only.
+bool NeedsItems(const Step& step)
+{
+    for (const std::string& word : step.words)
+        if (word.rfind("text", 0) == 0 || word.rfind("has=", 0) == 0) return true;
+    return false;
+}
+
 void StepWait(const Step& step, Failure& f)
 {
     int timeout = WaitTimeoutMs;
@@ -226,7 +243,7 @@ void StepWait(const Step& step, Failure& f)
         for (const Window& window : windows) {
             if (!window.enabled) continue;
             if (window.hwnd == LastPressed && !same) continue;
-            if (WindowMatches(window, step, f)) {
+            if (WindowMatches(NeedsItems(step) ? ReadWindow(window.hwnd) : window, step, f)) {
                 Current = window.hwnd;
                 Say("found hwnd=%p kind=%s caption=%s", (void*)window.hwnd,
                     window.isBox ? "box" : "dialog", Quoted(window.caption).c_str());
@@ -412,6 +429,25 @@ void StepDrive(const Step& step, Failure& f)
     if (error) { f.failed = true; f.reason = "the mount manager refused: error " + std::to_string(error); }
 }
 
+// shot NAME: asks the bench for a screenshot and waits until it is taken
+// (bench.py answers by creating TRANSCRIPT.NAME.done).
+void StepShot(const Step& step, Failure& f)
+{
+    if (step.words.size() != 1 || TranscriptPath.empty()) {
+        f.failed = true; f.reason = "shot needs a name and a transcript file (-o)"; return;
+    }
+    std::string done = TranscriptPath + "." + step.words[0] + ".done";
+    Say("shot name=%s", Quoted(step.words[0]).c_str());
+    DWORD start = GetTickCount();
+    while (GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if ((int)(GetTickCount() - start) >= WaitTimeoutMs) {
+            f.failed = true; f.reason = "no screenshot taken"; return;
+        }
+        Poll();
+        Sleep(PollMs);
+    }
+}
+
 // exit [timeout=MS] [code=N]
 void StepExit(const Step& step, Failure& f)
 {
@@ -479,6 +515,7 @@ void RunStep(const Step& step, Failure& f)
     else if (v == "close") { if (NeedCurrent(f)) { PostMessageA(Current, WM_CLOSE, 0, 0); LastPressed = Current; Say("action close"); } }
     else if (v == "drive") StepDrive(step, f);
     else if (v == "exit") StepExit(step, f);
+    else if (v == "shot") StepShot(step, f);
     else { f.failed = true; f.reason = "unknown step " + v; }
 }
 
@@ -585,7 +622,7 @@ int main(int argc, char** argv)
 {
     std::vector<Step> steps;
     std::vector<std::string> answers;
-    std::string dialogAnswer, error, transcriptPath;
+    std::string dialogAnswer, error;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
@@ -596,7 +633,7 @@ int main(int argc, char** argv)
             if (!ParseScript(text, 1, steps, error)) return Usage(error);
         } else if (arg == "-s" && hasValue) {
             if (!ParseScript(argv[++i], 1, steps, error)) return Usage(error);
-        } else if (arg == "-o" && hasValue) transcriptPath = argv[++i];
+        } else if (arg == "-o" && hasValue) TranscriptPath = argv[++i];
         else if (arg == "-t" && hasValue) WaitTimeoutMs = atoi(argv[++i]);
         else if (arg == "--total" && hasValue) TotalTimeoutMs = atoi(argv[++i]);
         else if (arg == "--answer" && hasValue) answers.push_back(argv[++i]);
@@ -604,8 +641,8 @@ int main(int argc, char** argv)
         else return Usage("unknown option " + arg);
     }
     RawTail(GetCommandLineA(), CommandLine);
-    if (!OpenTranscript(transcriptPath.empty() ? nullptr : transcriptPath.c_str()))
-        return Usage("cannot write " + transcriptPath);
+    if (!OpenTranscript(TranscriptPath.empty() ? nullptr : TranscriptPath.c_str()))
+        return Usage("cannot write " + TranscriptPath);
     if (answers.empty()) answers.push_back("OK");
 
     bool scripted = false;

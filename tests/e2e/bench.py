@@ -130,6 +130,7 @@ class Result:
     dumps: List[Window]          # windows written by "dump" steps
     reads: List[Tuple[int, str]]  # (id, text) of every "read" step
     failure: Optional[str]       # the driver's "fail" line, if any
+    shots: Dict[str, Path] = field(default_factory=dict)  # "shot" steps' PNGs (wine_x only)
     stdout: str = ""
     stderr: str = ""
 
@@ -250,23 +251,29 @@ def _wine_env(prefix: Path, extra: Optional[Dict[str, str]] = None) -> Dict[str,
 
 
 def run_to_files(cmd: Sequence[str], env: Dict[str, str], timeout: float,
-                 cwd: Optional[Path] = None) -> subprocess.CompletedProcess:
+                 cwd: Optional[Path] = None, watch=None) -> subprocess.CompletedProcess:
     """Runs a Wine command with its output in files, not pipes.
 
     Wine's services (started by the first program of a server) inherit the
     output handles and outlive the program; with pipes, waiting for their
     end would hang until the server ends. The process group is killed when
-    the time is up.
+    the time is up. watch, if given, is called every 50 ms while it runs.
     """
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         proc = subprocess.Popen(list(cmd), env=env, cwd=cwd, stdin=subprocess.DEVNULL,
                                 stdout=out, stderr=err, start_new_session=True)
-        try:
-            code = proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
-            raise
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                code = proc.wait(timeout=0.05 if watch else timeout)
+                break
+            except subprocess.TimeoutExpired:
+                if time.monotonic() >= deadline:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                    proc.wait()
+                    raise
+                if watch:
+                    watch()
         out.seek(0)
         err.seek(0)
         return subprocess.CompletedProcess(list(cmd), code, out.read(), err.read())
@@ -560,10 +567,11 @@ class WinePrefix:
         if dialog_answer:
             cmd += ["--dialog-answer", dialog_answer]
         extra = {"LC_ALL": locale} if locale else None
+        shots = _ShotTaker(self, transcript_path)
         try:
             # The driver's own time-outs should end it first; else the whole
             # process group (the driver and the program it started) is killed.
-            proc = run_to_files(cmd, self.env(extra), timeout)
+            proc = run_to_files(cmd, self.env(extra), timeout, watch=shots.watch)
         except subprocess.TimeoutExpired:
             lines = _read_lines(transcript_path)
             raise BenchError(f"the driven run did not end within {timeout} s:\n" + "\n".join(lines))
@@ -572,6 +580,7 @@ class WinePrefix:
         result.stdout = proc.stdout.decode("utf-8", errors="replace")
         result.stderr = proc.stderr.decode("utf-8", errors="replace")
         result.driver_code = proc.returncode
+        result.shots = shots.taken
         if result.crashed and not allow_crash:
             raise BenchError("the program crashed (exit code 5):\n" + result.text())
         if result.driver_code != 0 and not allow_fail:
@@ -588,6 +597,32 @@ class WinePrefix:
         subprocess.run(["import", "-display", self.display, "-window", "root", str(path)],
                        check=True, timeout=60, capture_output=True)
         return Path(path)
+
+
+class _ShotTaker:
+    """Answers the driver's "shot NAME" steps while it runs: takes the
+    screenshot (NAME.png beside the transcript) and lets the driver go on."""
+
+    def __init__(self, prefix: "WinePrefix", transcript: Path):
+        self.prefix = prefix
+        self.transcript = transcript
+        self.taken: Dict[str, Path] = {}
+        self.seen = 0
+
+    def watch(self) -> None:
+        if not self.transcript.exists():
+            return
+        # Only whole lines: the driver may be in the middle of one.
+        lines = self.transcript.read_bytes().decode("ascii", errors="replace").split("\n")[:-1]
+        for line in lines[self.seen:]:
+            if line.startswith("shot "):
+                name = parse_fields(line.rstrip("\r"))["name"].decode("latin-1")
+                png = self.transcript.parent / f"{name}.png"
+                if self.prefix.display:
+                    self.prefix.screenshot(png)
+                    self.taken[name] = png
+                Path(f"{self.transcript}.{name}.done").touch()
+        self.seen = len(lines)
 
 
 def _script_word(text: str, encoding: str) -> bytes:

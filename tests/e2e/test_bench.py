@@ -5,6 +5,8 @@ crash; the run settings (version, locale, environment, folder, drives)
 reach the program. Then runs the stub itself once under Wine."""
 
 import shutil
+import struct
+import subprocess
 
 import pytest
 
@@ -91,8 +93,11 @@ def test_failed_steps_are_reported_and_end_the_run(wine, script, reason, step):
     assert f"step={step} " in result.failure
     # Whatever the program was doing, it does not outlive the run.
     assert result.exit_code is not None
-    with pytest.raises(BenchError):
-        wine.run(TESTPROG, "", script, timeout=30)
+
+
+def test_failed_step_fails_the_calling_test(wine):
+    with pytest.raises(BenchError, match="no button"):
+        wine.run(TESTPROG, "", ["wait box", "press &Maybe"], timeout=30)
 
 
 def test_program_that_does_not_end_fails_the_run(wine):
@@ -144,6 +149,23 @@ def test_run_settings_reach_the_program(wine, tmp_path):
     assert japanese["acp"] == "932"
 
 
+def test_drive_letters_get_their_kinds(fresh_wine, tmp_path):
+    def types(result):
+        return dict(zip("abcdefghijklmnopqrstuvwxyz", report(result)["drives"]))
+
+    before = types(fresh_wine.run(TESTPROG, "report"))
+    assert (before["a"], before["c"], before["z"]) == ("1", "3", "3")  # unmapped, fixed, fixed
+    after = types(fresh_wine.run(TESTPROG, "report", drives={
+        "a": tmp_path / "floppy",
+        "d": {"folder": tmp_path / "cd", "label": "DISC", "kind": "cdrom"},
+        "e": (tmp_path / "hd", "PKBACK# 001"),
+    }))
+    assert (after["a"], after["d"], after["e"]) == ("2", "5", "3")
+    assert (tmp_path / "hd" / ".windows-label").read_bytes() == b"PKBACK# 001\n"
+    fresh_wine.remove_drive("d")
+    assert types(fresh_wine.run(TESTPROG, "report"))["d"] == "1"
+
+
 def test_paths_convert_both_ways(wine, tmp_path):
     inside = wine.drive_c / "x" / "y.txt"
     assert wine.win_path(inside) == r"C:\x\y.txt"
@@ -159,3 +181,33 @@ def test_stub_runs_under_wine_and_ends_with_0(wine, tmp_path):
     stub = shutil.copy(bench.STUB, tmp_path / "plain.exe")
     result = wine.run(stub, "", answer="OK", timeout=60)
     assert result.exit_code == 0
+
+
+@pytest.mark.parametrize("swap, labels", [
+    (False, ["PKBACK# 001", "PKBACK# 001"]),  # the label stays cached without a swap
+    (True, ["PKBACK# 001", "PKBACK# 002"]),
+], ids=["no-swap", "swap"])
+def test_drive_swap_between_two_boxes(fresh_wine, tmp_path, swap, labels):
+    first, second = tmp_path / "disk1", tmp_path / "disk2"
+    second.mkdir()
+    bench.set_label(second, "PKBACK# 002")
+    fresh_wine.set_drive("a", first, "PKBACK# 001")
+    bench.set_label(first, "PKBACK# 003")  # a label changed on disk is not seen
+    # The second disk goes in while the first box is still up, as at a prompt.
+    swap_step = [f"drive a: {script_text(str(second))}"] if swap else []
+    result = fresh_wine.run(TESTPROG, r"volume=A:\ ", ["wait box"] + swap_step + ["press OK", "answer OK"])
+    assert result.box_texts == [f"Label {n}: {label}" for n, label in enumerate(labels, 1)]
+
+
+def test_screenshot_of_a_box_on_xvfb(wine_x):
+    result = wine_x.run(TESTPROG, "", ["wait box", "sleep 300", "shot question", "press &No"],
+                        timeout=120)
+    assert result.exit_code == 20
+    assert result.boxes[0].caption == "Testprog"
+    shot = result.shots["question"]
+    # A 1024x768 PNG that is not one flat colour: the box was drawn.
+    width, height = struct.unpack(">II", shot.read_bytes()[16:24])
+    assert (width, height) == (1024, 768)
+    colours = subprocess.run(["identify", "-format", "%k", str(shot)], capture_output=True,
+                             check=True).stdout
+    assert int(colours) > 2
