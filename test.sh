@@ -8,5 +8,5 @@ cd "$(dirname "$0")"
 ctest --preset host
 if [ -x tests/fuzz/smoke.sh ]; then tests/fuzz/smoke.sh; fi
 if ls tests/e2e/test_*.py >/dev/null 2>&1; then
-    /usr/bin/python3 -m pytest -q tests/e2e "$@"
+    /usr/bin/python3 -m pytest -q -p no:cacheprovider -rfE tests/e2e "$@"
 fi

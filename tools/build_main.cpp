@@ -2,6 +2,7 @@
 // options. Reads the inputs, hands them to BuildSelfExtractor and writes the
 // result; on any refusal prints one line, leaves no output file and exits 1.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -25,6 +26,15 @@ void WriteWholeFile(const std::string& path, const Bytes& bytes) {
     if (!out) Refuse("cannot write " + path);
 }
 
+// A refusal removes OUT, so OUT must never be one of the inputs.
+void CheckOutputIsNoInput(const CommandLine& line) {
+    for (const std::string* input : {&line.stubPath, &line.zipPath, &line.configFilePath}) {
+        std::error_code ignored;
+        if (!input->empty() && std::filesystem::equivalent(*input, line.outPath, ignored))
+            Refuse("the output file " + line.outPath + " is also an input");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,6 +45,7 @@ int main(int argc, char** argv) {
             PrintHelp();
             return 0;
         }
+        CheckOutputIsNoInput(line);
         outPath = line.outPath;
         if (!line.configFilePath.empty())
             line.options.testConfigBlock = ReadWholeFile(line.configFilePath, "configuration file");

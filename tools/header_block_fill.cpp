@@ -25,7 +25,6 @@ std::int64_t FirstMarker(const Bytes& b, std::size_t end) {
 }
 
 std::uint32_t CrcOfRange(const Bytes& b, std::uint32_t start) {
-    if (CrcTable[1] == 0) BuildCrcTable();
     RunningCrc = 0xFFFFFFFF;
     UpdateCrc(b.data() + start, std::uint32_t(b.size() - start));
     return RunningCrc ^ 0xFFFFFFFF;
@@ -92,6 +91,7 @@ std::uint32_t ComputeStubCrc(const Bytes& prefix, std::uint32_t start, std::uint
     if (start > prefix.size())
         Refuse("the CRC range would start at " + std::to_string(start) +
                ", beyond the archive's start");
+    BuildCrcTable();
     Bytes work = prefix;
     std::int64_t first = FirstMarker(work, work.size());
     if (first < 0) Refuse("the HeaderBlock marker is missing from the checked range");

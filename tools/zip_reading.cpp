@@ -69,62 +69,70 @@ void CheckEndRecord(const Bytes& zip, std::uint32_t end) {
 
 std::string Quoted(const std::string& name) { return "member \"" + name + "\""; }
 
-// One member's central header at `at` and its local header; returns the
-// central header's length.
-std::uint32_t ReadMember(const Bytes& zip, std::uint32_t at, std::int64_t base,
-                         ZipLayout& layout, MemberRecord& member) {
+// What a central header says of its member.
+struct CentralEntry {
+    std::uint32_t method, crc, packed, size, localOffset;
+};
+
+// The central header at `at`; returns its length with name, extra field and comment.
+std::uint32_t ReadCentralHeader(const Bytes& zip, std::uint32_t at, CentralEntry& entry,
+                                MemberRecord& member) {
     if (!InRange(zip, at, CentralHeaderSize) || Read32(zip, at) != CentralHeaderSignature)
         Refuse("the archive's central directory is damaged: no central header at offset " +
                std::to_string(at));
-    std::uint32_t method = Read16(zip, at + 10), crc = Read32(zip, at + 16);
-    std::uint32_t packed = Read32(zip, at + 20), size = Read32(zip, at + 24);
     std::uint32_t nameLength = Read16(zip, at + 28), extraLength = Read16(zip, at + 30);
     std::uint32_t length = CentralHeaderSize + nameLength + extraLength + Read16(zip, at + 32);
     if (!InRange(zip, at, length))
         Refuse("the archive's central directory is damaged: a central header runs past its end");
     member.name.assign(zip.begin() + at + CentralHeaderSize,
                        zip.begin() + at + CentralHeaderSize + nameLength);
-    std::uint32_t localOffset = Read32(zip, at + 42), firstDisk = Read16(zip, at + 34);
-    if (packed == 0xffffffff || size == 0xffffffff || localOffset == 0xffffffff ||
+    entry = {Read16(zip, at + 10), Read32(zip, at + 16), Read32(zip, at + 20), Read32(zip, at + 24),
+             Read32(zip, at + 42)};
+    std::uint32_t firstDisk = Read16(zip, at + 34);
+    if (entry.packed == 0xffffffff || entry.size == 0xffffffff || entry.localOffset == 0xffffffff ||
         firstDisk == 0xffff || HasZip64Extra(zip, at + CentralHeaderSize + nameLength, extraLength))
         Refuse("the archive is a ZIP64 archive (" + Quoted(member.name) + ")");
     if (firstDisk != 0) Refuse("the archive spans more than one disk");
     if (nameLength > MaxNameLength)
         Refuse(Quoted(member.name) + " has a name of " + std::to_string(nameLength) +
                " bytes; the limit is 200");
-    if (method != 0 && method != 8)
-        Refuse(Quoted(member.name) + " uses compression method " + std::to_string(method) +
+    if (entry.method != 0 && entry.method != 8)
+        Refuse(Quoted(member.name) + " uses compression method " + std::to_string(entry.method) +
                "; only stored (0) and Deflate (8) can be extracted");
+    return length;
+}
 
-    std::int64_t local = base + localOffset;
+// The member's local header, which is all the stub reads: it must hold what
+// the central header holds. Returns the local header's flags.
+std::uint32_t ReadLocalHeader(const Bytes& zip, std::int64_t base, const CentralEntry& entry,
+                              MemberRecord& member) {
+    std::int64_t local = base + entry.localOffset;
     if (local < 0 || !InRange(zip, std::uint64_t(local), LocalHeaderSize) ||
         Read32(zip, std::uint32_t(local)) != LocalHeaderSignature)
         Refuse("the archive is damaged: no local header where the central directory puts " +
                Quoted(member.name));
-    member.localHeader = std::uint32_t(local);
-    std::uint32_t flags = Read16(zip, member.localHeader + 6);
-    std::uint32_t localNameLength = Read16(zip, member.localHeader + 26);
-    std::uint32_t localExtraLength = Read16(zip, member.localHeader + 28);
-    std::uint32_t localExtra = member.localHeader + LocalHeaderSize + localNameLength;
-    if (!InRange(zip, localExtra, localExtraLength))
+    std::uint32_t at = member.localHeader = std::uint32_t(local);
+    std::uint32_t flags = Read16(zip, at + 6);
+    std::uint32_t nameLength = Read16(zip, at + 26), extraLength = Read16(zip, at + 28);
+    std::uint32_t extra = at + LocalHeaderSize + nameLength;
+    if (!InRange(zip, extra, extraLength))
         Refuse("the archive is damaged: the local header of " + Quoted(member.name) +
                " runs past its end");
-    if (Read32(zip, member.localHeader + 18) == 0xffffffff ||
-        Read32(zip, member.localHeader + 22) == 0xffffffff ||
-        HasZip64Extra(zip, localExtra, localExtraLength))
+    if (Read32(zip, at + 18) == 0xffffffff || Read32(zip, at + 22) == 0xffffffff ||
+        HasZip64Extra(zip, extra, extraLength))
         Refuse("the archive is a ZIP64 archive (" + Quoted(member.name) + ")");
-    if (localNameLength > MaxNameLength)
-        Refuse(Quoted(member.name) + " has a name of " + std::to_string(localNameLength) +
+    if (nameLength > MaxNameLength)
+        Refuse(Quoted(member.name) + " has a name of " + std::to_string(nameLength) +
                " bytes in its local header; the limit is 200");
-    if (Read16(zip, member.localHeader + 8) != method)
+    if (Read16(zip, at + 8) != entry.method)
         Refuse(Quoted(member.name) + ": the method in its local header differs from its central header");
-    if (Read32(zip, member.localHeader + 14) != crc || Read32(zip, member.localHeader + 18) != packed ||
-        Read32(zip, member.localHeader + 22) != size)
+    if (Read32(zip, at + 14) != entry.crc || Read32(zip, at + 18) != entry.packed ||
+        Read32(zip, at + 22) != entry.size)
         Refuse(Quoted(member.name) +
                ": the sizes or CRC in its local header differ from its central header" +
                ((flags & FlagDataDescriptor) ? " (deferred to a data descriptor)" : ""));
 
-    std::uint64_t dataEnd = std::uint64_t(localExtra) + localExtraLength + packed;
+    std::uint64_t dataEnd = std::uint64_t(extra) + extraLength + entry.packed;
     if (!InRange(zip, 0, dataEnd)) Refuse(Quoted(member.name) + ": its data runs past the archive's end");
     if (flags & FlagDataDescriptor) {
         if (!InRange(zip, dataEnd, DataDescriptorSize) ||
@@ -134,9 +142,7 @@ std::uint32_t ReadMember(const Bytes& zip, std::uint32_t at, std::int64_t base,
         dataEnd += DataDescriptorSize;
     }
     member.dataEnd = std::uint32_t(dataEnd);
-    layout.totalUncompressed += size;
-    if (flags & FlagEncrypted) layout.anyEncrypted = true;
-    return length;
+    return flags;
 }
 
 // The stub reads the members in file order, each right behind the one before,
@@ -178,7 +184,11 @@ ZipLayout ReadZipLayout(const Bytes& zip) {
     std::uint32_t at = layout.centralStart;
     for (std::uint32_t i = 0; i < count; i++) {
         layout.centralHeaders.push_back(at);
-        at += ReadMember(zip, at, layout.base, layout, members[i]);
+        CentralEntry entry;
+        at += ReadCentralHeader(zip, at, entry, members[i]);
+        std::uint32_t flags = ReadLocalHeader(zip, layout.base, entry, members[i]);
+        layout.totalUncompressed += entry.size;
+        if (flags & FlagEncrypted) layout.anyEncrypted = true;
     }
     if (at != layout.endRecord)
         Refuse("the archive is damaged: its central directory does not end at the end record");
