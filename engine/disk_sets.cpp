@@ -21,10 +21,13 @@ void OpenArchive() {
     State.ArchiveHandle = handle;
 }
 
+// The system takes a root folder only with its backslash: the drive text
+// ("A:") gets one here.
 uint16 ReadDiskNumber(const char* drive) {
+    char root[4] = {drive[0], drive[1], '\\', 0};
     char label[LabelSize + 1];
     FillBytes(label, 0, sizeof label);
-    if (!GetVolumeInformationA(drive, label, LabelSize, nullptr, nullptr, nullptr, nullptr, 0))
+    if (!GetVolumeInformationA(root, label, LabelSize, nullptr, nullptr, nullptr, nullptr, 0))
         return NoDiskNumber;
     return DiskNumberFromLabel(label);
 }

@@ -31,9 +31,9 @@ const uint16 DistanceExtraBits[30] = {
 // One symbol through the root table and any next-level tables. Null when the
 // code is invalid or the input ran out; otherwise the entry, its bits dropped.
 static inline const HuffmanEntry* LookUpSymbol(const HuffmanEntry* table, uint32 lookupBits,
-                                               uint32& bits, uint32& count) {
+                                               uint32 lookupMask, uint32& bits, uint32& count) {
     if (NeedBits(bits, count, lookupBits)) return nullptr;
-    const HuffmanEntry* entry = table + (bits & BitMasks[lookupBits]);
+    const HuffmanEntry* entry = table + (bits & lookupMask);
     while (entry->Operation > OpLinkBase) {
         if (entry->Operation == OpInvalid) return nullptr;
         DropBits(bits, count, entry->BitCount);
@@ -45,15 +45,49 @@ static inline const HuffmanEntry* LookUpSymbol(const HuffmanEntry* table, uint32
     return entry;
 }
 
+// One run of a copy, which ends at or before the window's end: its bytes go
+// in ascending order, so a source that overlaps them repeats them. Eight at a
+// time where that gives the same bytes: the source is ahead of the
+// destination, or at least eight bytes behind it.
+static inline void CopyRun(uint8* to, const uint8* from, uint32 run) {
+    if (from > to || to - from >= 8) {
+        // Each piece is read whole before it is written.
+        for (; run >= 8; run -= 8, to += 8, from += 8) {
+            uint64 eight;
+            __builtin_memcpy(&eight, from, 8);
+            __builtin_memcpy(to, &eight, 8);
+        }
+        if (run & 4) {
+            uint32 four;
+            __builtin_memcpy(&four, from, 4);
+            __builtin_memcpy(to, &four, 4);
+            to += 4;
+            from += 4;
+        }
+        if (run & 2) {
+            uint16 two;
+            __builtin_memcpy(&two, from, 2);
+            __builtin_memcpy(to, &two, 2);
+            to += 2;
+            from += 2;
+        }
+        if (run & 1) *to = *from;
+        return;
+    }
+    for (; run != 0; run--) *to++ = *from++;
+}
+
 int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                  int32 literalLookupBits, int32 distanceLookupBits) {
     uint32 bits = BitBuffer;
     uint32 count = BitCount;
     uint32 position = WindowPosition;
     uint8* window = State.SlidingWindow;
+    uint32 literalMask = BitMasks[literalLookupBits];
+    uint32 distanceMask = BitMasks[distanceLookupBits];
     if (literalTable == nullptr) return 1;
     for (;;) {
-        const HuffmanEntry* entry = LookUpSymbol(literalTable, literalLookupBits, bits, count);
+        const HuffmanEntry* entry = LookUpSymbol(literalTable, literalLookupBits, literalMask, bits, count);
         if (entry == nullptr) return 1;
         uint32 operation = entry->Operation;
         if (operation == OpLiteral) {
@@ -76,7 +110,7 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
         DropBits(bits, count, operation);
         // A block of literals may have no distance code at all.
         if (distanceTable == nullptr) return 1;
-        entry = LookUpSymbol(distanceTable, distanceLookupBits, bits, count);
+        entry = LookUpSymbol(distanceTable, distanceLookupBits, distanceMask, bits, count);
         if (entry == nullptr) return 1;
         operation = entry->Operation;
         if (NeedBits(bits, count, operation)) return 1;
@@ -84,14 +118,14 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
         DropBits(bits, count, operation);
 
         // Runs end at the window's end, so no position is reduced per byte.
-        // Bytes go one at a time: a source that overlaps them repeats them.
         do {
             source &= WindowSize - 1;
             uint32 run = WindowSize - (source > position ? source : position);
             if (run > length) run = length;
             length -= run;
-            do window[position++] = window[source++];
-            while (--run != 0);
+            CopyRun(window + position, window + source, run);
+            position += run;
+            source += run;
             if (position == WindowSize) {
                 FlushWindow(static_cast<uint16>(WindowSize));
                 position = 0;

@@ -6,7 +6,6 @@
 #include "coded_blocks.h"
 #include "decoder_state.h"
 #include "dynamic_header.h"
-#include "engine/byte_helpers.h"
 #include "engine/data_paths.h"
 #include "engine/state.h"
 
@@ -79,7 +78,7 @@ void FlushWindow(uint16 count) {
     while (left > 0) {
         uint32 chunk = IoBufferUse - State.OutputFill;
         if (chunk > left) chunk = left;
-        CopyBytes(State.OutputPointer, source, chunk);
+        __builtin_memcpy(State.OutputPointer, source, chunk);
         State.OutputPointer += chunk;
         source += chunk;
         State.OutputFill += chunk;

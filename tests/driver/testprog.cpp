@@ -8,8 +8,8 @@
 //   crash        write through a null pointer at once
 //   volume=X:\   show the volume label of X:\ in two boxes one after the other
 //   report       show one box with GetVersion, the ANSI code page, the current
-//                folder, TMP and the drive type of A: to Z: (one digit each),
-//                so that tests can check the bench's settings
+//                folder, TMP, the drive type of A: to Z: (one digit each) and
+//                the command line, so that tests can check the bench's settings
 // Exit codes: 20 = No at the question, 30 = Cancel in the dialog,
 // 10 + check box state = Accept.
 #include <windows.h>
@@ -122,8 +122,8 @@ void ShowReport()
         char root[4] = {(char)('A' + letter), ':', '\\', 0};
         types[letter] = (char)('0' + GetDriveTypeA(root));
     }
-    snprintf(text, sizeof text, "version=%08lX\nacp=%u\ncwd=%s\nTMP=%s\ndrives=%s", GetVersion(),
-             GetACP(), folder, tmp, types);
+    snprintf(text, sizeof text, "version=%08lX\nacp=%u\ncwd=%s\nTMP=%s\ndrives=%s\nline=%.300s",
+             GetVersion(), GetACP(), folder, tmp, types, GetCommandLineA());
     MessageBoxA(nullptr, text, "Testprog report", MB_OK);
 }
 

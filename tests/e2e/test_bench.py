@@ -149,6 +149,26 @@ def test_run_settings_reach_the_program(wine, tmp_path):
     assert japanese["acp"] == "932"
 
 
+# how the test gives the command line, what the program must see behind its quoted name
+COMMAND_LINES = [
+    pytest.param({"args": 'report  -AUTO  "C:\\a b"  '}, 'report  -AUTO  "C:\\a b"  ', id="text-as-it-stands"),
+    pytest.param({"args": ["report", "a b", 'c"d', ""]}, 'report "a b" c\\"d ""', id="quoted-list"),
+]
+
+
+@pytest.mark.parametrize("how, tail", COMMAND_LINES)
+def test_command_line_reaches_the_program_exactly(wine, how, tail):
+    line = report(wine.run(TESTPROG, **how))["line"]
+    assert line == f'"{wine.win_path(TESTPROG)}" {tail}'
+
+
+def test_whole_command_line_with_ansi_bytes(wine):
+    # The program name unquoted, and a byte above 127 in code page 1252.
+    line = b"%s report \xe9t\xe9" % wine.win_path(TESTPROG).encode()
+    result = wine.run(TESTPROG, cmdline=line)
+    assert report(result)["line"] == line.decode("cp1252")
+
+
 def test_drive_letters_get_their_kinds(fresh_wine, tmp_path):
     def types(result):
         return dict(zip("abcdefghijklmnopqrstuvwxyz", report(result)["drives"]))

@@ -33,7 +33,10 @@ struct Expected {
         return *this;
     }
     Expected& Copy(uint32 length, uint32 distance) {
-        for (uint32 i = 0; i < length; i++) out.push_back(out[out.size() - distance]);
+        for (uint32 i = 0; i < length; i++) {
+            uint8 b = out[out.size() - distance];
+            out.push_back(b);
+        }
         return *this;
     }
 };
@@ -382,6 +385,36 @@ TEST(InflateStreams, CopiesOverTheWindowsEndMatchAnUnboundedBuffer) {
     ASSERT_EQ(run.output.size(), e.out.size());
     EXPECT_TRUE(run.output == e.out);
     EXPECT_FALSE(run.flushedPartialBuffer);
+}
+
+TEST(InflateStreams, OverlappingCopiesRepeatTheirBytes) {
+    // Every distance up to 20 with short and long lengths, each after a fresh
+    // run of distinct bytes, and then reaching back into the previous pass of
+    // the window (source ahead of the destination).
+    StreamWriter w;
+    Expected e;
+    w.FixedHeader(true);
+    uint8 next = 0;
+    for (int pass = 0; pass < 6; pass++) {
+        for (uint32 distance = 1; distance <= 20; distance++) {
+            for (uint32 length : {3u, 4u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 258u}) {
+                for (int i = 0; i < 20; i++) {
+                    w.FixedLiteral(next);
+                    e.Add({next});
+                    next = static_cast<uint8>(next * 5 + 1);
+                }
+                w.FixedCopy(length, distance);
+                e.Copy(length, distance);
+            }
+        }
+        if (e.out.size() < 32768) continue;
+        w.FixedCopy(258, 32768 - pass * 1000).FixedCopy(13, 32760 - pass);
+        e.Copy(258, 32768 - pass * 1000).Copy(13, 32760 - pass);
+    }
+    InflateRun run = RunInflate(w.FixedEnd().Finish());
+    EXPECT_EQ(run.result, 0);
+    ASSERT_EQ(run.output.size(), e.out.size());
+    EXPECT_TRUE(run.output == e.out);
 }
 
 TEST(InflateStreams, TheWindowIsKeptBetweenStreams) {
