@@ -379,3 +379,11 @@ def test_own_path_takes_the_long_name_in_its_stored_case(wine, tmp_path):
     dialog_only(result)
     assert result.dialogs[0].item(101).text == \
         "To unzip all files in MixedCase Setup.exe to the specified folder press the Unzip button."
+
+
+# The ANSI code pages that get the dialog font: the program starts and shows
+# its dialog with the font made.
+@pytest.mark.parametrize("locale", ["th_TH", "ja_JP", "zh_CN", "ko_KR", "zh_TW"])
+def test_dialog_font_code_pages(wine, tmp_path, locale):
+    sfx = make_sfx(tmp_path)
+    dialog_only(wine.run(sfx, "", CLOSE_DIALOG, locale=locale))
