@@ -269,12 +269,12 @@ bool NeedCurrent(Failure& f)
     return false;
 }
 
-// expect caption=S|~S text=S|~S item.ID=S|~S checked.ID=N visible.ID=N
-//        enabled.ID=N button=S nobutton=S kind=box|dialog
-void StepExpect(const Step& step, Failure& f)
+// One look at the window for an expect step: true when every condition
+// holds; false with the reason in f, malformed set for a step that can
+// never hold as written.
+bool ExpectHolds(const Window& window, const Step& step, Failure& f, bool& malformed)
 {
-    if (!NeedCurrent(f)) return;
-    Window window = ReadWindow(Current);
+    malformed = false;
     for (const std::string& word : step.words) {
         std::string key, value;
         char op;
@@ -283,7 +283,8 @@ void StepExpect(const Step& step, Failure& f)
         unsigned id = key.find('.') != std::string::npos ? Number(key.substr(key.find('.') + 1)) : 0;
         std::string actual;
         bool holds;
-        if (!op) { f.failed = true; f.reason = "condition without = or ~: " + word; return; }
+        if (name == "timeout" && op == '=') continue;
+        if (!op) { malformed = true; f.reason = "condition without = or ~: " + word; return false; }
         if (name == "caption") { actual = window.caption; holds = TextMatches(actual, op, value); }
         else if (name == "text") { actual = window.text; holds = TextMatches(actual, op, value); }
         else if (name == "kind") { actual = window.isBox ? "box" : "dialog"; holds = actual == value; }
@@ -295,19 +296,39 @@ void StepExpect(const Step& step, Failure& f)
         }
         else if (name == "item" || name == "checked" || name == "visible" || name == "enabled") {
             const Item* item = FindItem(window, id);
-            if (!item) { f.failed = true; f.reason = "no item " + std::to_string(id); return; }
+            if (!item) { f.reason = "no item " + std::to_string(id); return false; }
             if (name == "item") actual = item->text;
             else if (name == "checked") actual = std::to_string(item->checked);
             else if (name == "visible") actual = std::to_string(item->visible);
             else actual = std::to_string(item->enabled);
             holds = TextMatches(actual, op, value);
         }
-        else { f.failed = true; f.reason = "unknown condition " + word; return; }
+        else { malformed = true; f.reason = "unknown condition " + word; return false; }
         if (!holds) {
-            f.failed = true;
             f.reason = "expected " + key + op + Quoted(value) + ", found " + Quoted(actual);
-            return;
+            return false;
         }
+    }
+    return true;
+}
+
+// expect caption=S|~S text=S|~S item.ID=S|~S checked.ID=N visible.ID=N
+//        enabled.ID=N button=S nobutton=S kind=box|dialog [timeout=MS]
+// With a time-out the conditions are looked at again every poll until they
+// hold (a status line that changes, a posted click still on its way).
+void StepExpect(const Step& step, Failure& f)
+{
+    int timeout = 0;
+    for (const std::string& word : step.words)
+        if (word.rfind("timeout=", 0) == 0) timeout = (int)Number(word.substr(8));
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (!NeedCurrent(f)) return;
+        bool malformed;
+        if (ExpectHolds(ReadWindow(Current), step, f, malformed)) break;
+        if (malformed || (int)(GetTickCount() - start) >= timeout) { f.failed = true; return; }
+        Sleep(PollMs);
+        Poll();
     }
     Say("ok");
 }

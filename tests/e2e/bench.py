@@ -131,6 +131,7 @@ class Result:
     reads: List[Tuple[int, str]]  # (id, text) of every "read" step
     failure: Optional[str]       # the driver's "fail" line, if any
     shots: Dict[str, Path] = field(default_factory=dict)  # "shot" steps' PNGs (wine_x only)
+    reason: Optional[str] = None  # the fail line's reason, unquoted
     stdout: str = ""
     stderr: str = ""
 
@@ -201,6 +202,7 @@ def parse_transcript(lines: Sequence[str], encoding: str = "cp1252") -> Result:
     windows, dumps, reads = [], [], []
     exit_code = None
     failure = None
+    reason = None
     driver_code = None
     current = None
     for line in lines:
@@ -226,10 +228,12 @@ def parse_transcript(lines: Sequence[str], encoding: str = "cp1252") -> Result:
             exit_code = int(f["code"])
         elif word == "fail":
             failure = line
+            reason = text(f.get("reason", b""))
         elif word == "driver":
             driver_code = int(f["code"])
     return Result(driver_code=driver_code if driver_code is not None else -1, exit_code=exit_code,
-                  transcript=list(lines), windows=windows, dumps=dumps, reads=reads, failure=failure)
+                  transcript=list(lines), windows=windows, dumps=dumps, reads=reads, failure=failure,
+                  reason=reason)
 
 
 def cmdline_quote(args: Sequence[str]) -> str:

@@ -68,10 +68,18 @@ def test_transcript_shows_items_buttons_and_states(wine):
 
 
 def test_posted_click_and_key_reach_the_dialog(wine):
-    result = wine.run(TESTPROG, "", ["answer &Yes", "wait dialog", "click", "sleep 200", "read 104",
-                                     "key Z", "sleep 200", "read 104", "post &Cancel"])
-    assert [t for i, t in result.reads if i == 104] == ["click 4,4", "key 90"]
+    result = wine.run(TESTPROG, "", ["answer &Yes", "wait dialog",
+                                     "click", "expect item.104=\"click 4,4\" timeout=3000",
+                                     "key Z", "expect item.104=\"key 90\" timeout=3000",
+                                     "click 101", "key escape 101", "exit code=30"])
+    # The last click went to the edit field, not the dialog; Escape closed it.
     assert result.exit_code == 30
+
+
+def test_expect_with_timeout_gives_up(wine):
+    result = wine.run(TESTPROG, "", ["answer &Yes", "wait dialog",
+                                     "expect item.104=never timeout=300"], allow_fail=True)
+    assert result.reason == 'expected item.104="never", found ""'
 
 
 # script, words of the reason, step number

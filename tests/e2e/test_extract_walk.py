@@ -234,3 +234,22 @@ def test_dot_dot_inside_a_longer_step_is_a_name(wine):
     result = run_auto(wine, exe, out)
     assert result.box_texts == []
     assert z.tree(out) == {"..a/": None, "..a/b..c/": None, "..a/b..c/...x": b"dots"}
+
+
+# Steps of dots and blanks are names to the walk; the system refuses to make
+# such folders, so the run ends with message 32 and nothing lands outside.
+ODD_STEPS = ["...", ".. ", ". .", "...."]
+
+
+@pytest.mark.parametrize("step", ODD_STEPS)
+def test_steps_the_system_refuses_stay_inside(wine, step):
+    safe = "odd" + str(ODD_STEPS.index(step))
+    name = f"sub/{step}/evil.txt"
+    exe = make_raw_sfx(wine, safe, z.archive([first(), z.Member(name, b"evil")]))
+    base = wine.drive_c / "trav" / safe
+    shutil.rmtree(base, ignore_errors=True)
+    out = base / "target" / "inner"
+    result = run_auto(wine, exe, out)
+    assert result.box_texts == [FOLDER_FAILED.format(path=f"{wine.win_path(out)}\\sub\\{step}")]
+    assert all(p.startswith("target/inner/") or p in ("target/", "target/inner/") for p in z.tree(base))
+    assert z.tree(out)["first.txt"] == FIRST
