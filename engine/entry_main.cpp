@@ -63,6 +63,7 @@ static void MakeDialogFont() {
 static void EnterOwnFolder(HINSTANCE instance) {
     char path[512];
     if (!GetModuleFileNameA(instance, path, sizeof path)) return;
+    path[sizeof path - 1] = 0;  // a cut path is not terminated on every version
     char* cut = nullptr;
     for (char* p = path; *p; p++)
         if (*p == '\\') cut = p;
@@ -180,7 +181,9 @@ int SelfExtractorMain(OpaqueHandle instanceHandle, OpaqueHandle previous, char* 
         if (ArmErrorEscape()) return 0;
         ReportHeaderCorrupt();
     }
+    // A path cut to the buffer is not terminated on every Windows version.
     GetModuleFileNameA(instance, State.OwnPath, sizeof State.OwnPath);
+    State.OwnPath[sizeof State.OwnPath - 1] = 0;
     ExpandOwnFileName(State.OwnPath);
 
     if (ArmErrorEscape()) return 0;

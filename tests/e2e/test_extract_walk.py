@@ -253,3 +253,24 @@ def test_steps_the_system_refuses_stay_inside(wine, step):
     assert result.box_texts == [FOLDER_FAILED.format(path=f"{wine.win_path(out)}\\sub\\{step}")]
     assert all(p.startswith("target/inner/") or p in ("target/", "target/inner/") for p in z.tree(base))
     assert z.tree(out)["first.txt"] == FIRST
+
+
+def test_file_times_clamped_field_by_field_and_impossible_days_left_alone(wine):
+    import calendar
+    import time
+    members = [z.Member("clamped.txt", b"c", date=(2001 - 1980) << 9 | 15 << 5 | 0, time_=0xFFFF),
+               z.Member("zero.txt", b"z", date=0, time_=0),
+               z.Member("leap.txt", b"l", date=z.dos_date(2024, 2, 29), time_=z.dos_time(12, 0, 0)),
+               z.Member("april31.txt", b"a", date=z.dos_date(2021, 4, 31), time_=z.dos_time(8, 0, 0)),
+               z.Member("feb30.txt", b"f", date=z.dos_date(2023, 2, 30), time_=z.dos_time(8, 0, 0))]
+    exe = make_raw_sfx(wine, "times", z.archive(members))
+    out = wine.drive_c / "walk_out" / "times"
+    before = time.time() - 5
+    result = run_auto(wine, exe, out)
+    assert result.box_texts == []
+    mtime = {m.name.decode(): os.stat(out / m.name.decode()).st_mtime for m in members}
+    assert mtime["clamped.txt"] == calendar.timegm((2001, 12, 1, 23, 59, 58))
+    assert mtime["zero.txt"] == calendar.timegm((1980, 1, 1, 0, 0, 0))
+    assert mtime["leap.txt"] == calendar.timegm((2024, 2, 29, 12, 0, 0))
+    for name in ("april31.txt", "feb30.txt"):
+        assert before <= mtime[name] <= time.time() + 5, f"{name} keeps the time of its creation"

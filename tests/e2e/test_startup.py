@@ -355,3 +355,35 @@ def test_planted_libraries_beside_the_stub_do_not_load(wine, tmp_path, probe_way
     dialog_only(result)
     assert result.dialogs[0].item(115).visible, "Shell32 loaded from the system folder"
     assert loaded_plants(folder) == []
+
+
+CREDITS = ("Tolvane Self-Extractor\n\nUnpacks the Zip archive that it carries into a folder of your choice.\n"
+           "Written by the Tolvane team in Malm\u00f6.")
+
+
+def test_texts_come_out_in_the_ansi_code_page(wine, tmp_path):
+    # The credit text's o-umlaut is stored as 0x94 (OEM 437) and shown as
+    # 0xF6 (ANSI 1252); the dialog template behind the texts is not converted.
+    sfx = make_sfx(tmp_path)
+    result = wine.run(sfx, "", ["wait dialog has=106", "press 112", "wait box", "press OK"] + CLOSE_DIALOG)
+    assert [(b.text, b.caption, b.buttons) for b in result.boxes] == [(CREDITS, TITLE, ["OK"])]
+    assert "\xf6".encode("cp1252") in result.boxes[0].raw_text
+    assert result.dialogs[0].item(105).text == "Unzip to &folder: "
+    assert result.exit_code == 0
+
+
+def test_own_path_takes_the_long_name_in_its_stored_case(wine, tmp_path):
+    sfx = make_sfx(tmp_path, name="MixedCase Setup.exe")
+    typed = wine.win_path(sfx).rsplit("\\", 1)[0] + "\\mixedcase setup.EXE"
+    result = wine.run(typed, "", CLOSE_DIALOG)
+    dialog_only(result)
+    assert result.dialogs[0].item(101).text == \
+        "To unzip all files in MixedCase Setup.exe to the specified folder press the Unzip button."
+
+
+# The ANSI code pages that get the dialog font: the program starts and shows
+# its dialog with the font made.
+@pytest.mark.parametrize("locale", ["th_TH", "ja_JP", "zh_CN", "ko_KR", "zh_TW"])
+def test_dialog_font_code_pages(wine, tmp_path, locale):
+    sfx = make_sfx(tmp_path)
+    dialog_only(wine.run(sfx, "", CLOSE_DIALOG, locale=locale))
