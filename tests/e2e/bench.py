@@ -532,14 +532,14 @@ class WinePrefix:
             steps = "\n".join(script).encode(encoding)
 
         if drives:
-            for letter, spec in drives.items():
-                if isinstance(spec, dict):
-                    self.set_drive(letter, spec["folder"], spec.get("label"), spec.get("kind"),
+            for letter, drive in drives.items():
+                if isinstance(drive, dict):
+                    self.set_drive(letter, drive["folder"], drive.get("label"), drive.get("kind"),
                                    restart=False)
-                elif isinstance(spec, tuple):
-                    self.set_drive(letter, spec[0], spec[1], restart=False)
+                elif isinstance(drive, tuple):
+                    self.set_drive(letter, drive[0], drive[1], restart=False)
                 else:
-                    self.set_drive(letter, spec, restart=False)
+                    self.set_drive(letter, drive, restart=False)
             self.restart_server()
 
         exe_name = re.split(r"[\\/]", exe_win)[-1]
@@ -679,10 +679,10 @@ def set_label(folder: Path, label: Optional[str]) -> None:
 
 # ---------------------------------------------------------------- fixtures
 
-FileSpec = Union[bytes, str, None, Tuple[Union[bytes, str, None], float]]
+FileEntry = Union[bytes, str, None, Tuple[Union[bytes, str, None], float]]
 
 
-def write_tree(folder: Union[str, Path], files: Dict[str, FileSpec]) -> List[str]:
+def write_tree(folder: Union[str, Path], files: Dict[str, FileEntry]) -> List[str]:
     """Writes files below folder and returns their names in the given order.
 
     files maps a name ("a/b.txt") to bytes or str (written as UTF-8), None or
@@ -690,23 +690,23 @@ def write_tree(folder: Union[str, Path], files: Dict[str, FileSpec]) -> List[str
     """
     folder = Path(folder)
     names = []
-    for name, spec in files.items():
+    for name, content in files.items():
         mtime = None
-        if isinstance(spec, tuple):
-            spec, mtime = spec
+        if isinstance(content, tuple):
+            content, mtime = content
         path = folder / name
-        if spec is None or name.endswith("/"):
+        if content is None or name.endswith("/"):
             path.mkdir(parents=True, exist_ok=True)
         else:
             path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_bytes(spec.encode("utf-8") if isinstance(spec, str) else spec)
+            path.write_bytes(content.encode("utf-8") if isinstance(content, str) else content)
         if mtime is not None:
             os.utime(path, (mtime, mtime))
         names.append(name.rstrip("/") if name.endswith("/") else name)
     return names
 
 
-def zip_python(zip_path: Union[str, Path], files: Union[Dict[str, FileSpec], Sequence],
+def zip_python(zip_path: Union[str, Path], files: Union[Dict[str, FileEntry], Sequence],
                compression: int = zipfile.ZIP_DEFLATED, compresslevel: Optional[int] = None,
                date_time: Tuple[int, int, int, int, int, int] = (2020, 1, 2, 3, 4, 6),
                comment: bytes = b"") -> Path:
@@ -733,7 +733,7 @@ def zip_python(zip_path: Union[str, Path], files: Union[Dict[str, FileSpec], Seq
     return zip_path
 
 
-def _tool_zip(tool: List[str], zip_path: Path, files: Dict[str, FileSpec]) -> Path:
+def _tool_zip(tool: List[str], zip_path: Path, files: Dict[str, FileEntry]) -> Path:
     zip_path = Path(zip_path).resolve()
     if zip_path.exists():
         zip_path.unlink()
@@ -747,7 +747,7 @@ def _tool_zip(tool: List[str], zip_path: Path, files: Dict[str, FileSpec]) -> Pa
     return zip_path
 
 
-def zip_debian(zip_path: Union[str, Path], files: Dict[str, FileSpec], *flags: str) -> Path:
+def zip_debian(zip_path: Union[str, Path], files: Dict[str, FileEntry], *flags: str) -> Path:
     """A ZIP written by Debian's zip (Info-ZIP) with the given flags.
 
     E.g. zip_debian(p, files, "-0") stores, "-9" deflates hard, "-e", "-P",
@@ -757,7 +757,7 @@ def zip_debian(zip_path: Union[str, Path], files: Dict[str, FileSpec], *flags: s
     return _tool_zip(["zip", "-q", "-X", *flags], zip_path, files)
 
 
-def zip_7z(zip_path: Union[str, Path], files: Dict[str, FileSpec], *flags: str) -> Path:
+def zip_7z(zip_path: Union[str, Path], files: Dict[str, FileEntry], *flags: str) -> Path:
     """A ZIP written by 7z with the given flags (e.g. "-mx=9", "-mm=Copy", "-pPW")."""
     return _tool_zip(["7z", "a", "-tzip", "-bd", "-y", *flags], zip_path, files)
 

@@ -7,6 +7,7 @@ reach the program. Then runs the stub itself once under Wine."""
 import shutil
 import struct
 import subprocess
+import zipfile
 
 import pytest
 
@@ -192,6 +193,40 @@ def test_drive_letters_get_their_kinds(fresh_wine, tmp_path):
     assert (tmp_path / "hd" / ".windows-label").read_bytes() == b"PKBACK# 001\n"
     fresh_wine.remove_drive("d")
     assert types(fresh_wine.run(TESTPROG, "report"))["d"] == "1"
+
+
+FIXTURE_FILES = {"docs/": None, "docs/a.txt": b"a" * 5000, "b.bin": bytes(range(256)) * 8}
+
+# maker, method of the file members, encrypted, members in the given order
+MAKERS = [
+    pytest.param(lambda p: bench.zip_python(p, FIXTURE_FILES), 8, False, True, id="python"),
+    pytest.param(lambda p: bench.zip_python(p, FIXTURE_FILES, compression=zipfile.ZIP_STORED),
+                 0, False, True, id="python-stored"),
+    pytest.param(lambda p: bench.zip_debian(p, FIXTURE_FILES, "-9"), 8, False, True, id="info-zip"),
+    pytest.param(lambda p: bench.zip_debian(p, FIXTURE_FILES, "-0", "-P", "pw"), 0, True, True,
+                 id="info-zip-stored-encrypted"),
+    pytest.param(lambda p: bench.zip_7z(p, FIXTURE_FILES, "-mm=Copy"), 0, False, False, id="7z-copy"),
+    pytest.param(lambda p: bench.zip_7z(p, FIXTURE_FILES, "-mx=9", "-ppw"), 8, True, False,
+                 id="7z-encrypted"),
+]
+
+
+@pytest.mark.parametrize("make, method, encrypted, ordered", MAKERS)
+def test_fixture_makers_write_what_they_are_asked(tmp_path, make, method, encrypted, ordered):
+    archive = make(tmp_path / "a.zip")
+    with zipfile.ZipFile(archive) as z:
+        infos = z.infolist()
+        names = [i.filename for i in infos]
+        if ordered:
+            assert names == list(FIXTURE_FILES)
+        assert sorted(names) == sorted(FIXTURE_FILES)
+        for info in infos:
+            if info.is_dir():
+                continue
+            assert info.compress_type == method
+            assert bool(info.flag_bits & 1) == encrypted
+            z.setpassword(b"pw")
+            assert z.read(info) == FIXTURE_FILES[info.filename]
 
 
 def test_paths_convert_both_ways(wine, tmp_path):
