@@ -8,5 +8,9 @@ cd "$(dirname "$0")"
 ctest --preset host
 if [ -x tests/fuzz/smoke.sh ]; then tests/fuzz/smoke.sh; fi
 if ls tests/e2e/test_*.py >/dev/null 2>&1; then
-    /usr/bin/python3 -m pytest -q -p no:cacheprovider -rfE tests/e2e "$@"
+    # Four workers when pytest-xdist is there, each with its own Wine
+    # prefixes; "-n 0" on the command line runs them one by one.
+    workers=""
+    if /usr/bin/python3 -c 'import xdist' 2>/dev/null; then workers="-n 4"; fi
+    /usr/bin/python3 -m pytest -q -p no:cacheprovider -rfE $workers tests/e2e "$@"
 fi
