@@ -175,6 +175,7 @@ STARTUP_FORMS = [
     pytest.param(["--startup-yesno"], "&No", ["&Yes", "&No"], False, id="no-ends"),
     pytest.param(["--startup-okcancel"], "OK", ["OK", "Cancel"], True, id="ok-of-okcancel"),
     pytest.param(["--startup-okcancel"], "Cancel", ["OK", "Cancel"], False, id="cancel-ends"),
+    pytest.param(["--flags", "100000"], "OK", ["OK"], True, id="okcancel-bit-alone-is-ok"),
 ]
 
 
@@ -387,3 +388,32 @@ def test_own_path_takes_the_long_name_in_its_stored_case(wine, tmp_path):
 def test_dialog_font_code_pages(wine, tmp_path, locale):
     sfx = make_sfx(tmp_path)
     dialog_only(wine.run(sfx, "", CLOSE_DIALOG, locale=locale))
+
+
+# The switch is read after SfxFlags: NOAUTO turns the configured unattended
+# mode off; AUTO turns it on with a folder, quoted or not, and a folder
+# written into the word itself is upper-cased with it.
+@pytest.mark.parametrize("options, args, unattended, folder", [
+    pytest.param(["--auto"], "/NOAUTO", False, None, id="noauto-over-the-flag"),
+    pytest.param([], '-auto "C:\\quoted out"', True, "C:\\quoted out", id="auto-quoted-folder"),
+    pytest.param([], "/Auto C:\\plain out", True, "C:\\plain out", id="auto-unquoted-folder"),
+    pytest.param([], "-autoinner", True, "INNER", id="folder-inside-the-word"),
+])
+def test_command_line_switch(wine, tmp_path, options, args, unattended, folder):
+    own = wine.drive_c / "switch" / tmp_path.name
+    own.mkdir(parents=True)
+    sfx = make_sfx(own, "--folder", "configured", *options)
+    for path in ("quoted out", "plain out"):
+        shutil.rmtree(wine.drive_c / path, ignore_errors=True)
+    if unattended:
+        result = wine.run(sfx, args)
+        assert result.boxes == []
+        assert result.exit_code == 0
+        target = own / folder if not folder.startswith("C:") else wine.unix_path(folder)
+        assert (target / "a.txt").read_bytes() == b"alpha\r\n"
+        assert (target / "b" / "c.txt").read_bytes() == b"gamma\r\n"
+    else:
+        result = wine.run(sfx, args, ["wait dialog has=106", "sleep 300", "read 106", "press 2"])
+        dialog_only(result)
+        assert result.read(106) == "configured"
+        assert not (own / "configured").exists(), "nothing unzipped without unattended mode"
