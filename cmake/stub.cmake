@@ -6,9 +6,11 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/resources/CMakeLists.txt)
     add_subdirectory(resources)
 endif()
 
+# No -fdata-sections: with it mingw places zero-initialised globals in .data
+# instead of .bss, and the file carries them as bytes.
 set(TSFX_STUB_FLAGS
     -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-    -fno-threadsafe-statics -fno-stack-protector -ffunction-sections -fdata-sections
+    -fno-threadsafe-statics -fno-stack-protector -ffunction-sections
     -mno-sse -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type)
 
 add_executable(tsfx32 WIN32 ${TSFX_ALL_SOURCES})
