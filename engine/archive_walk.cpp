@@ -24,7 +24,6 @@ static const uint32 MaxNameLength = 200;   // longest member name Windows can ta
 static const uint32 CentralHeaderSize = 42;
 static const uint32 EndRecordSize = 18;
 static const uint32 DataDescriptorSize = 16;
-static const uint32 MessageBufferSize = 500;
 
 // Sizes are unsigned 32-bit values: a count above the largest relative seek
 // goes in two steps, so the position never moves backwards.

@@ -21,6 +21,12 @@ int BytesDiffer(const void* first, const void* second, uint32 count) {
     return 0;
 }
 
+uint32 TextLength(const char* text) {
+    uint32 length = 0;
+    while (text[length]) length++;
+    return length;
+}
+
 void* FillBytes(void* dest, uint32 value, uint32 count) {
     volatile uint8* to = static_cast<uint8*>(dest);
     uint32 byte = value & 0xFF;

@@ -9,5 +9,8 @@ void* CopyBytes(void* dest, const void* source, uint32 count);
 // count pairs are equal, also for a count of 0.
 int BytesDiffer(const void* first, const void* second, uint32 count);
 
+// Characters of a NUL-terminated text, the NUL not counted.
+uint32 TextLength(const char* text);
+
 // Sets count bytes to the low 8 bits of value, four at a time, then the rest.
 void* FillBytes(void* dest, uint32 value, uint32 count);

@@ -32,12 +32,6 @@ bool32 HasInfoRequest(const char* rest) {
     return 0;
 }
 
-static uint32 TextLength(const char* text) {
-    uint32 length = 0;
-    while (text[length]) length++;
-    return length;
-}
-
 // Bit 5 cleared in every byte of the word, up to the first blank or the
 // terminator: letters become capitals, other bytes change the same way.
 static void UpperCaseWord(char* word) {

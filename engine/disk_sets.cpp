@@ -12,7 +12,6 @@
 #include "message_table.h"
 #include "state.h"
 
-static const uint32 MessageBufferSize = 500;
 static const uint32 LabelSize = 32;
 
 void OpenArchive() {

@@ -19,7 +19,6 @@
 
 static const uint32 TitleSize = 65;
 static const uint32 InfoTextSize = 512;
-static const uint32 MessageBufferSize = 500;
 static const uint32 TemplateCopySize = 1024;
 static const uint32 LoadLibrarySearchSystem32 = 0x800;
 

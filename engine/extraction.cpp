@@ -19,7 +19,6 @@
 #include "inflate/inflate.h"
 #include "ui/status_pump.h"
 
-static const uint32 MessageBufferSize = 500;
 
 // Puts the archive at its start and walks it; everything that goes wrong
 // leaves through the escape.

@@ -10,7 +10,6 @@
 #include "state.h"
 #include "ui/status_pump.h"
 
-static const uint32 MessageBufferSize = 500;
 
 static HWND Owner() {
     return static_cast<HWND>(State.MainWindow);

@@ -14,12 +14,7 @@
 #include "ui/main_dialog.h"
 #include "ui/meter.h"
 
-static const uint32 MessageBufferSize = 500;
 static const uint32 QuestionSize = 320;
-
-static bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
 
 [[noreturn]] static void FatalWithPath(int index, const char* path) {
     FormatText(State.MessageBuffer, MessageBufferSize, MessageText(index), path);
@@ -37,13 +32,13 @@ int PrefixTargetFolder() {
 static void FormWorkingPath(char* work) {
     const char* name = State.MemberName;
     uint32 length = lstrlenA(name);
-    if (length == 0 || !IsSeparator(name[length - 1])) {
+    if (length == 0 || !IsPathSeparator(name[length - 1])) {
         lstrcpyA(work, name);
         return;
     }
     lstrcpyA(work, State.TargetFolder);
     uint32 folderLength = lstrlenA(work);
-    if (folderLength && !IsSeparator(work[folderLength - 1])) work[folderLength++] = '\\';
+    if (folderLength && !IsPathSeparator(work[folderLength - 1])) work[folderLength++] = '\\';
     lstrcpyA(work + folderLength, name);
 }
 
@@ -60,7 +55,7 @@ int MakeFolders() {
     // that exists, a file included, counts as present.
     while (position < end) {
         uint32 cut = position;
-        while (!IsSeparator(work[cut])) cut++;
+        while (!IsPathSeparator(work[cut])) cut++;
         work[cut] = 0;
         if (LookUpPath(work, nullptr) != 0 && !IsBareDrive(work)) {
             if (MakeFolder(work) != 0) FatalWithPath(MsgCouldNotCreateFolder, work);

@@ -4,6 +4,7 @@
 #include "types.h"
 
 // Pure path rules.
+bool32 IsPathSeparator(char c);  // a slash or a backslash
 char* FileNamePart(char* path);
 void TrimTrailingSeparator(char* path);
 void AppendSeparator(char* path);

@@ -3,15 +3,10 @@
 // steps, the main dialog and the status line call them; they touch no
 // process-wide state, so the native tests run them as they are.
 #include "output_files.h"
+#include "byte_helpers.h"
 
-static bool IsSeparator(char c) {
+bool32 IsPathSeparator(char c) {
     return c == '\\' || c == '/';
-}
-
-static uint32 TextLength(const char* text) {
-    uint32 length = 0;
-    while (text[length]) length++;
-    return length;
 }
 
 char* FileNamePart(char* path) {
@@ -19,7 +14,7 @@ char* FileNamePart(char* path) {
     // From the last character down to the second: a separator in the first
     // position does not count.
     for (uint32 i = length; i > 1; i--) {
-        if (IsSeparator(path[i - 1])) return path + i;
+        if (IsPathSeparator(path[i - 1])) return path + i;
     }
     return path;
 }
@@ -35,7 +30,7 @@ void TrimTrailingSeparator(char* path) {
 
 void AppendSeparator(char* path) {
     uint32 length = TextLength(path);
-    if (length > 0 && IsSeparator(path[length - 1])) return;
+    if (length > 0 && IsPathSeparator(path[length - 1])) return;
     path[length] = '\\';
     path[length + 1] = 0;
 }
@@ -48,7 +43,7 @@ bool32 JoinTargetFolder(char* memberName, const char* folder) {
         AppendSeparator(work);
         length = TextLength(work);
         // One leading separator of the name is dropped, never more.
-        const char* name = IsSeparator(memberName[0]) ? memberName + 1 : memberName;
+        const char* name = IsPathSeparator(memberName[0]) ? memberName + 1 : memberName;
         uint32 nameLength = TextLength(name);
         if (length + nameLength > MaxJoinedPath) return 0;
         for (uint32 i = 0; i <= nameLength; i++) work[length + i] = name[i];
@@ -63,7 +58,7 @@ bool32 JoinTargetFolder(char* memberName, const char* folder) {
 bool32 HasParentStep(const char* name) {
     const char* step = name;
     for (const char* p = name;; p++) {
-        if (*p == 0 || IsSeparator(*p)) {
+        if (*p == 0 || IsPathSeparator(*p)) {
             if (p - step == 2 && step[0] == '.' && step[1] == '.') return 1;
             if (*p == 0) return 0;
             step = p + 1;
@@ -72,17 +67,17 @@ bool32 HasParentStep(const char* name) {
 }
 
 uint32 FolderWalkStart(const char* path) {
-    if (IsSeparator(path[0]) && IsSeparator(path[1])) {
+    if (IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
         // A UNC path: server and share are never looked up or made, so the
         // walk starts behind the separator that ends the share name.
         uint32 i = 2;
         int separators = 0;
         for (; path[i]; i++) {
-            if (IsSeparator(path[i]) && ++separators == 2) return i + 1;
+            if (IsPathSeparator(path[i]) && ++separators == 2) return i + 1;
         }
         return i;
     }
-    return IsSeparator(path[0]) ? 1 : 0;
+    return IsPathSeparator(path[0]) ? 1 : 0;
 }
 
 bool32 IsBareDrive(const char* path) {

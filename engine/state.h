@@ -83,4 +83,7 @@ struct ExtractState {
     uint8* MessageTableMemory;        // 5,619-byte block: the loaded message table
 };
 
+// Bytes of the MessageBuffer block, the terminator included.
+const uint32 MessageBufferSize = 500;
+
 extern ExtractState State;
