@@ -49,11 +49,6 @@ static void CheckNameLength(uint32 length) {
     if (length > MaxNameLength) FatalMessage(MessageText(MsgNameTooLong));
 }
 
-static bool IsFolderEntry(const char* name) {
-    uint32 length = lstrlenA(name);
-    return length && (name[length - 1] == '/' || name[length - 1] == '\\');
-}
-
 // A name with a ".." step would be joined to a path outside the target
 // folder: the run ends before anything is made for it.
 static void RefuseUnsafeName() {
@@ -92,7 +87,7 @@ void ProcessLocalHeader() {
     ReadExact(header.NameLength, State.MemberName);
     RefuseUnsafeName();
     SkipBytes(header.ExtraLength);
-    if (IsFolderEntry(State.MemberName))
+    if (EndsInSeparator(State.MemberName))
         ProcessFolderEntry();
     else
         ProcessFileEntry();

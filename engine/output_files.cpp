@@ -31,8 +31,7 @@ int PrefixTargetFolder() {
 // been joined yet, so the target folder goes in front here, nothing dropped.
 static void FormWorkingPath(char* work) {
     const char* name = State.MemberName;
-    uint32 length = lstrlenA(name);
-    if (length == 0 || !IsPathSeparator(name[length - 1])) {
+    if (!EndsInSeparator(name)) {
         lstrcpyA(work, name);
         return;
     }

@@ -5,6 +5,7 @@
 
 // Pure path rules.
 bool32 IsPathSeparator(char c);  // a slash or a backslash
+bool32 EndsInSeparator(const char* path);  // a folder entry's name
 char* FileNamePart(char* path);
 void TrimTrailingSeparator(char* path);
 void AppendSeparator(char* path);

@@ -9,6 +9,11 @@ bool32 IsPathSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
+bool32 EndsInSeparator(const char* path) {
+    uint32 length = TextLength(path);
+    return length && IsPathSeparator(path[length - 1]);
+}
+
 char* FileNamePart(char* path) {
     uint32 length = TextLength(path);
     // From the last character down to the second: a separator in the first
