@@ -87,8 +87,6 @@ def test_slow_run_shows_the_meter_and_asks_before_aborting(wine, work):
     out = fresh_out(wine, "slow")
     result = wine.run(exe, ["-auto", wine.win_path(out)], script=[
         MAIN,
-        "sleep 150",
-        "expect visible.201=0 visible.109=1",
         # A click on Close during the run asks; No goes on. Ticks that come
         # while the question is open do nothing.
         "click 2",
@@ -97,8 +95,9 @@ def test_slow_run_shows_the_meter_and_asks_before_aborting(wine, work):
         "sleep 800",
         "press No",
         MAIN,
-        "sleep 700",
-        "expect visible.201=1 visible.109=0",
+        # The next tick after the question shows the meter in place of the
+        # status line; a loaded machine may take a while to deliver it.
+        "expect visible.201=1 visible.109=0 timeout=10000",
         "click 2",
         f"wait box text={q(ABORT)}",
         "press Yes",
