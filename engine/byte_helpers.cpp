@@ -1,6 +1,6 @@
-// CopyBytes, BytesDiffer and FillBytes. Compiled into the stub and natively.
-// The stub has no C runtime; the compiler's own memcpy/memset calls are served
-// by runtime_support.cpp on top of these.
+// CopyBytes, BytesDiffer, FillBytes and WipeBytes. Compiled into the stub
+// and natively. The stub has no C runtime; the compiler's own memcpy/memset
+// calls are served by runtime_support.cpp on top of these.
 #include "byte_helpers.h"
 
 // A 32-bit word that may stand at any address: FillBytes stores through it.
@@ -37,5 +37,11 @@ void* FillBytes(void* dest, uint32 value, uint32 count) {
         count -= 4;
     }
     while (count--) *to++ = static_cast<uint8>(byte);
+    return dest;
+}
+
+void* WipeBytes(void* dest, uint32 count) {
+    volatile uint8* to = static_cast<uint8*>(dest);
+    while (count--) *to++ = 0;
     return dest;
 }

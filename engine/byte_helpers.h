@@ -14,3 +14,8 @@ uint32 TextLength(const char* text);
 
 // Sets count bytes to the low 8 bits of value, four at a time, then the rest.
 void* FillBytes(void* dest, uint32 value, uint32 count);
+
+// Sets count bytes to 0 through volatile stores, so that the compiler keeps
+// them even when the memory is released right after: for secrets such as the
+// typed password. Returns dest.
+void* WipeBytes(void* dest, uint32 count);

@@ -1,12 +1,20 @@
-// The encryption header of a member, as far as this build reads it: the
-// decryption is not built yet, so no password is ever set and every
-// encrypted member that is to be written ends the run with "No password
-// specified". ProcessLocalHeader calls it.
+// The encryption header of a member that is to be written: read in one piece
+// of its own, checked against the password, taken off the member's data
+// count. ProcessLocalHeader calls it before ExtractMember, with the archive at
+// the member's first data byte; FillInputBuffer then decrypts the data with
+// the keys that the check leaves behind.
+#include "engine/win32.h"
 #include "crypt_header.h"
+#include "decryption.h"
+#include "fatal_messages.h"
 #include "state.h"
 
+// The header never straddles two disks: a short read is fatal, no switch.
 int ReadCryptHeader() {
     if (!State.Password) return 0;
-    // Without the decryption a set password cannot be tested either.
-    return 0;
+    uint8 header[CryptHeaderSize];
+    if (_lread(State.ArchiveHandle, header, CryptHeaderSize) != CryptHeaderSize)
+        ReportReadError(ReadCryptHeaderCode);
+    State.LocalFileHeader.CompressedSize -= CryptHeaderSize;
+    return CheckCryptHeader(header) == 0 ? 1 : 0;
 }

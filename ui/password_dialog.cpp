@@ -1,8 +1,118 @@
-// The password question. This build carries no password dialog yet: it asks
-// nothing and lets every run go on, and an encrypted member then ends the
-// run with "No password specified". The Unzip command calls it.
+// The password question that the Unzip command asks before a run when the
+// archive is protected: AskPassword inflates the built-in template, runs the
+// modal dialog over the main dialog, and PasswordDialogProc leaves what the
+// user typed in Password for the decryption of every encrypted member.
+//
+// The password is a secret: the dialog's text buffer is wiped on every way
+// out of the OK handler, and a Password block is wiped before it is released.
+#include "engine/win32.h"
+#include "builtin_streams.h"
+#include "engine/byte_helpers.h"
+#include "engine/data_paths.h"
+#include "engine/fatal_messages.h"
+#include "engine/state.h"
 #include "password_dialog.h"
 
+// Both blocks of one question: the inflation block and the template block.
+static const uint32 TemplateBlockSize = 600;
+// GetDlgItemTextA limit, the terminator included: at most 254 characters.
+static const uint32 TypedLimit = 255;
+static const int ItemPasswordField = 402;
+
+// Keeps every byte of the old password from lingering in freed memory.
+static void ReleasePassword() {
+    HGLOBAL block = GlobalHandle(State.Password);
+    WipeBytes(State.Password, TextLength(State.Password));
+    GlobalUnlock(block);
+    GlobalFree(block);
+    State.Password = nullptr;
+}
+
+static char* StorePassword(const char* typed, uint32 length) {
+    HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, length + 1);
+    char* text = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
+    if (text) lstrcpyA(text, typed);
+    return text;
+}
+
+// An empty field does nothing; a failed allocation leaves no password and
+// the dialog open, so the user may press OK again or Cancel.
+static void OnOk(HWND dialog) {
+    char typed[TypedLimit];
+    uint32 length = GetDlgItemTextA(dialog, ItemPasswordField, typed, TypedLimit);
+    if (length) {
+        if (State.Password) ReleasePassword();
+        State.Password = StorePassword(typed, length);
+        if (State.Password) EndDialog(dialog, 1);
+    }
+    WipeBytes(typed, sizeof typed);
+}
+
+// Only the field takes the dialog font; the prompt and the buttons keep the
+// template's. The dialog manager sends this before the items exist too.
+static void OnSetFont(HWND dialog) {
+    if (!State.UseDialogFont || !State.DialogFont) return;
+    HWND field = GetDlgItem(dialog, ItemPasswordField);
+    if (field) SendMessageA(field, WM_SETFONT, reinterpret_cast<WPARAM>(State.DialogFont), TRUE);
+}
+
+static void CentreOnScreen(HWND dialog) {
+    RECT frame;
+    GetWindowRect(dialog, &frame);
+    int x = (GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2;
+    int y = (GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2;
+    SetWindowPos(dialog, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// TRUE: the dialog manager puts the focus on the password field.
+static INT_PTR OnInitDialog(HWND dialog) {
+    if (State.UseDialogFont && State.DialogFont)
+        SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(State.DialogFont), TRUE);
+    CentreOnScreen(dialog);
+    return TRUE;
+}
+
+// Commands count only with notification code 0: the whole wParam is compared.
+static INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SETFONT:
+        OnSetFont(dialog);
+        return 0;
+    case WM_INITDIALOG:
+        return OnInitDialog(dialog);
+    case WM_COMMAND:
+        if (wParam == IDOK) OnOk(dialog);
+        else if (wParam == IDCANCEL) EndDialog(dialog, 0);
+        return 0;
+    }
+    return 0;
+}
+
+// The dialog manager wants the template in a global block; the inflation
+// block is copied into it whole. Only the low byte of the dialog's result
+// counts, so a dialog that cannot be created (-1) lets the run go on.
+static bool32 RunPasswordDialog(HWND owner, const uint8* inflated) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TemplateBlockSize);
+    void* dialogTemplate = block ? GlobalLock(block) : nullptr;
+    if (!dialogTemplate) {
+        if (block) GlobalFree(block);
+        return 0;
+    }
+    CopyBytes(dialogTemplate, inflated, TemplateBlockSize);
+    INT_PTR result = DialogBoxIndirectParamA(static_cast<HINSTANCE>(State.Instance),
+                                             static_cast<LPCDLGTEMPLATEA>(dialogTemplate), owner,
+                                             PasswordDialogProc, 0);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return static_cast<uint8>(result) != 0;
+}
+
 bool32 AskPassword(OpaqueHandle owner) {
-    return 1;
+    if (!State.PasswordNeeded) return 1;
+    uint8* inflated = static_cast<uint8*>(LocalAlloc(LPTR, TemplateBlockSize));
+    if (!inflated) FatalMessage("no memory for resources");
+    InflateToMemory(PasswordTemplateStream, PasswordTemplateStreamLength, inflated, TemplateBlockSize);
+    bool32 result = RunPasswordDialog(static_cast<HWND>(owner), inflated);
+    LocalFree(inflated);
+    return result;
 }

@@ -1,4 +1,4 @@
-// CopyBytes, BytesDiffer and FillBytes, with poisoned buffers around the
+// CopyBytes, BytesDiffer, FillBytes and WipeBytes, with poisoned buffers around the
 // ranges so that a stray read or write shows.
 #include <gtest/gtest.h>
 #include <cstring>
@@ -53,6 +53,30 @@ TEST(FillBytes, FillsEveryLengthAndOffsetWithTheLowByte) {
             }
         }
     }
+}
+
+// The wipe of a secret: every byte of the range becomes 0, nothing around it
+// changes, at every alignment. A wipe right before the block is released is
+// the case it exists for: the bytes are checked through the pointer that is
+// then freed.
+TEST(WipeBytes, ZeroesExactlyTheRangeAtEveryOffsetAndLength) {
+    for (uint32 offset = 0; offset < 4; offset++) {
+        for (uint32 count = 0; count <= 9; count++) {
+            uint8 buffer[16];
+            std::memset(buffer, 0xA5, sizeof buffer);
+            EXPECT_EQ(WipeBytes(buffer + offset, count), buffer + offset);
+            for (uint32 i = 0; i < sizeof buffer; i++) {
+                bool inside = i >= offset && i < offset + count;
+                EXPECT_EQ(buffer[i], inside ? 0 : 0xA5)
+                    << "offset " << offset << " count " << count << " byte " << i;
+            }
+        }
+    }
+    char* secret = new char[8];
+    std::memcpy(secret, "hunter2", 8);
+    WipeBytes(secret, 8);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(secret[i], 0) << "byte " << i;
+    delete[] secret;
 }
 
 TEST(ExtractState, StartsWithDiskOneAndEverythingElseEmpty) {
