@@ -54,6 +54,7 @@ struct Window {
     bool visible;
     bool enabled;
     std::string caption;
+    RECT frame;          // GetWindowRect, screen coordinates
     std::string text;    // a box's text, else ""
     std::vector<Item> items;
 };

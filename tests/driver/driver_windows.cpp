@@ -134,6 +134,7 @@ Window ReadWindow(HWND hwnd)
     char caption[1024];
     int length = GetWindowTextA(hwnd, caption, sizeof caption);
     window.caption.assign(caption, length > 0 ? length : 0);
+    if (!GetWindowRect(hwnd, &window.frame)) SetRectEmpty(&window.frame);
 
     std::vector<HWND> children;
     EnumChildWindows(hwnd, CollectChild, (LPARAM)&children);
@@ -186,9 +187,11 @@ void RefreshWindowState(Window& window)
 
 void SayWindow(const char* word, const Window& window)
 {
-    Say("%s hwnd=%p kind=%s caption=%s visible=%d enabled=%d", word, (void*)window.hwnd,
-        window.isBox ? "box" : "dialog", Quoted(window.caption).c_str(), window.visible,
-        window.enabled);
+    const RECT& r = window.frame;
+    Say("%s hwnd=%p kind=%s caption=%s visible=%d enabled=%d rect=%ld,%ld,%ld,%ld screen=%d,%d", word,
+        (void*)window.hwnd, window.isBox ? "box" : "dialog", Quoted(window.caption).c_str(),
+        window.visible, window.enabled, r.left, r.top, r.right, r.bottom,
+        GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     if (window.isBox) Say("  text %s", Quoted(window.text).c_str());
     for (const Item& item : window.items) {
         char checked[32] = "";

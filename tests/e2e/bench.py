@@ -103,6 +103,8 @@ class Window:
     text: str = ""     # a box's text (item 0xFFFF)
     items: List[Item] = field(default_factory=list)
     raw_text: bytes = b""
+    rect: Tuple[int, int, int, int] = (0, 0, 0, 0)  # left, top, right, bottom on the screen
+    screen: Tuple[int, int] = (0, 0)                 # the screen's width and height
 
     @property
     def is_box(self) -> bool:
@@ -211,6 +213,9 @@ def parse_transcript(lines: Sequence[str], encoding: str = "cp1252") -> Result:
         if word in ("window", "dump") and not line.startswith(" "):
             current = Window(hwnd=text(f["hwnd"]), kind=text(f["kind"]), caption=text(f["caption"]),
                              visible=f["visible"] == b"1", enabled=f["enabled"] == b"1")
+            if "rect" in f:
+                current.rect = tuple(int(v) for v in f["rect"].split(b","))
+                current.screen = tuple(int(v) for v in f["screen"].split(b","))
             (windows if word == "window" else dumps).append(current)
         elif line.startswith("  text ") and current is not None:
             current.raw_text = unquote(line[len("  text "):])
