@@ -40,6 +40,7 @@ enum MessageIndex {
     MsgCredits = 43,
     MsgInvalidDrive = 45,
     MsgBrowseTitle = 48,
+    MsgTempFolderName = 49,
     MsgNameTooLong = 50,
     MsgThisFile = 51,
     MsgMainDialog = 52,

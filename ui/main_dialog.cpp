@@ -10,7 +10,9 @@
 #include "engine/message_table.h"
 #include "engine/output_files.h"
 #include "engine/state.h"
+#include "help_handoff.h"
 #include "main_dialog.h"
+#include "temp_folder.h"
 #include "unzip_command.h"
 
 static const uint32 CaptionSize = 300;     // info line and caption
@@ -58,10 +60,12 @@ static void SetInfoLineAndCaption(HWND dialog) {
         SetWindowTextA(dialog, State.Title && State.Title[0] ? State.Title : MessageText(MsgSetup));
 }
 
-// An empty folder stays empty here: the field then starts empty and Unzip
-// asks for a folder. "." is the program's own folder, made current by main.
+// No folder given: a temporary folder is proposed, and when none serves the
+// field starts empty. "." is the program's own folder, made current by main.
 static void PresetFolder(HWND dialog) {
-    if (State.TargetFolder[0] && lstrcmpiA(State.TargetFolder, ".") == 0)
+    if (State.TargetFolder[0] == 0)
+        ChooseTempFolder(State.TargetFolder);
+    else if (lstrcmpiA(State.TargetFolder, ".") == 0)
         GetCurrentFolder(State.TargetFolder, sizeof State.TargetFolder);
     SetDlgItemTextA(dialog, ItemFolder, State.TargetFolder);
 }
@@ -125,8 +129,14 @@ static INT_PTR OnCommand(HWND dialog, WPARAM command) {
     case ItemClose:
         EndDialog(dialog, 1);
         return TRUE;
+    case ItemHelp:
+        ShowHelp();
+        return FALSE;
     case ItemAbout:
         ShowAbout(dialog);
+        return FALSE;
+    case ItemRun:
+        if (OpenInArchiver()) EndDialog(dialog, 1);
         return FALSE;
     case ItemBrowse:
         BrowseForFolder(dialog);

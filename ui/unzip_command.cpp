@@ -1,7 +1,7 @@
 // The Unzip command: reads the folder and the overwrite setting from the
-// dialog, refuses an empty folder, asks for the password when one is
-// needed, prepares the progress display, runs ExtractAll and reports. A run
-// that fails or is cancelled ends the dialog, and with it the program.
+// dialog, refuses an empty or unusable folder, asks for the password when
+// one is needed, prepares the progress display, runs ExtractAll and reports.
+// A run that fails or is cancelled ends the dialog, and with it the program.
 //
 // The progress display is the status line or the meter in the same place.
 // For a small archive a timer delays the meter: when, half a second into
@@ -18,9 +18,12 @@
 #include "main_dialog.h"
 #include "meter.h"
 #include "password_dialog.h"
+#include "temp_folder.h"
 
 static const uint32 ResultTextSize = 300;
 static const int32 MeterDelayLimit = 0x80000;  // end records below 512 KiB
+static const char UnsupportedFolderText[] =
+    "The selected folder contains unsupported\ncharacters, please choose a different folder.";
 
 // Close becomes the default button for good.
 static void MakeCloseDefault(HWND dialog) {
@@ -95,6 +98,11 @@ INT_PTR UnzipCommand(HWND dialog) {
     GetDlgItemTextA(dialog, ItemFolder, State.TargetFolder, sizeof State.TargetFolder);
     if (State.TargetFolder[0] == 0) {
         MessageBoxA(dialog, MessageText(MsgNoFolder), ProductTitle, MB_ICONSTOP);
+        EnableWindow(unzip, TRUE);
+        return FALSE;
+    }
+    if (HasUnsupportedChars(State.TargetFolder)) {
+        MessageBoxA(dialog, UnsupportedFolderText, ProductTitle, MB_ICONSTOP);
         EnableWindow(unzip, TRUE);
         return FALSE;
     }

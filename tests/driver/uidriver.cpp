@@ -410,7 +410,7 @@ unsigned VirtualKey(const std::string& name)
 {
     static const struct { const char* name; unsigned key; } Names[] = {
         {"return", VK_RETURN}, {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"esc", VK_ESCAPE},
-        {"space", VK_SPACE}, {"tab", VK_TAB}, {"f1", VK_F1},
+        {"space", VK_SPACE}, {"tab", VK_TAB}, {"f1", VK_F1}, {"shift", VK_SHIFT},
     };
     for (const auto& entry : Names)
         if (_stricmp(entry.name, name.c_str()) == 0) return entry.key;
@@ -429,6 +429,35 @@ void StepKey(const Step& step, Failure& f)
     PostMessageA(target, WM_KEYDOWN, key, 1);
     PostMessageA(target, WM_KEYUP, key, 0xC0000001);
     Say("action key vk=%u target=%p", key, (void*)target);
+}
+
+// hold KEY / release KEY: a key pressed or let go through the system's
+// input (SendInput), not posted: the program's GetKeyState sees it, as it
+// sees a Shift held down by the user. Every held key is let go at the end.
+std::set<unsigned> HeldKeys;
+
+void SendKey(unsigned key, bool down)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = (WORD)key;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof input);
+}
+
+void StepHold(const Step& step, bool down, Failure& f)
+{
+    if (step.words.size() != 1) { f.failed = true; f.reason = step.verb + " needs one key"; return; }
+    unsigned key = VirtualKey(step.words[0]);
+    SendKey(key, down);
+    if (down) HeldKeys.insert(key); else HeldKeys.erase(key);
+    Say("action %s vk=%u", step.verb.c_str(), key);
+}
+
+void ReleaseHeldKeys()
+{
+    for (unsigned key : HeldKeys) SendKey(key, false);
+    HeldKeys.clear();
 }
 
 // drive LETTER: UNIXFOLDER [removable|fixed|cdrom|network|ramdisk]
@@ -531,6 +560,8 @@ void RunStep(const Step& step, Failure& f)
     else if (v == "check") StepCheck(step, f);
     else if (v == "click") StepClick(step, f);
     else if (v == "key") StepKey(step, f);
+    else if (v == "hold") StepHold(step, true, f);
+    else if (v == "release") StepHold(step, false, f);
     else if (v == "sleep" && step.words.size() == 1) PollFor((int)Number(step.words[0]));
     else if (v == "dump") { if (NeedCurrent(f)) SayWindow("dump", ReadWindow(Current)); }
     else if (v == "close") { if (NeedCurrent(f)) { PostMessageA(Current, WM_CLOSE, 0, 0); LastPressed = Current; Say("action close"); } }
@@ -697,6 +728,7 @@ int main(int argc, char** argv)
             if (f.failed) code = Fail(0, 0, f.reason);
         }
     }
+    ReleaseHeldKeys();
     Say("driver code=%d", code);
     return code;
 }

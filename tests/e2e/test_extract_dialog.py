@@ -74,7 +74,7 @@ def test_dot_is_the_programs_own_folder(wine, archive):
 def test_empty_folder_is_refused_and_unzip_comes_back(wine, archive):
     exe = sfx(wine, archive, "nofolder.exe")
     result = wine.run(exe, script=[
-        MAIN, "expect item.106=\"\"",
+        MAIN, "set 106 \"\"",
         "press 1",
         "wait box text=\"No folder specified.\"",
         "press OK",
