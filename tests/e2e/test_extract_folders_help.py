@@ -81,7 +81,7 @@ LONG = "C:\\" + "t" * 257  # 260 characters
 @pytest.mark.parametrize("tmp, temp, folder", [
     pytest.param("C:\\TMP\\", "C:\\other", "C:\\TMP", id="tmp-trailing-separator-trimmed"),
     pytest.param(None, "D:\\", "D:\\", id="temp-drive-root-kept"),
-    pytest.param(None, "C:\\from temp\\", "C:\\from temp", id="tmp-unset"),
+    pytest.param(None, "C:\\from temp\\", "C:\\from temp", id="temp-trailing-separator-trimmed"),
     pytest.param("", "C:\\from temp", "C:\\from temp", id="tmp-empty"),
     pytest.param(LONG, "C:\\from temp", LONG, id="tmp-260-characters"),
     pytest.param(LONG + "x", "C:\\from temp", "C:\\from temp", id="tmp-261-characters"),
@@ -261,6 +261,8 @@ def recorded(record, timeout=20):
 @pytest.mark.parametrize("program, command, started", [
     pytest.param("C:\\arch\\rec.exe", 'C:\\arch\\rec.exe "%1"', "C:\\arch\\rec.exe", id="path-blank-placeholder"),
     pytest.param("C:\\arch\\rec.exe", "C:\\arch\\rec.exe", "C:\\arch\\rec.exe", id="no-blank"),
+    pytest.param("C:\\arch\\rec.exe", "C:\\arch\\rec.exe " + "x" * 244, "C:\\arch\\rec.exe",
+                 id="registered-260-characters"),
     pytest.param("C:\\Program Files\\Tolvane\\rec.exe", '"C:\\Program Files\\Tolvane\\rec.exe" "%1" /x',
                  '"C:\\Program Files\\Tolvane\\rec.exe"', id="quoted-path-with-blanks"),
     # An unquoted path with a blank is cut there: C:\Program.exe starts.
