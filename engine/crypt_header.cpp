@@ -10,8 +10,12 @@
 #include "state.h"
 
 // The header never straddles two disks: a short read is fatal, no switch.
+// A member whose data is shorter than the header has no room for one: it is
+// refused like a short read, before its count could wrap round and the data
+// be read past the member's end.
 int ReadCryptHeader() {
     if (!State.Password) return 0;
+    if (State.LocalFileHeader.CompressedSize < CryptHeaderSize) ReportReadError(ReadCryptHeaderCode);
     uint8 header[CryptHeaderSize];
     if (_lread(State.ArchiveHandle, header, CryptHeaderSize) != CryptHeaderSize)
         ReportReadError(ReadCryptHeaderCode);

@@ -260,3 +260,28 @@ def test_without_the_password_flag_an_encrypted_member_stops_the_run(wine, archi
                                    "exit code=0"])
     assert password_dialogs(result) == []
     assert files_in(out) == {}
+
+
+READ_ERROR = "Error reading {exe}.  Possible cause: bad disk or file transfer error. <{code}>"
+PLAIN = z.Member("plain.txt", b"a plain member before the encrypted one\r\n")
+
+
+# Hand-made archives, carried as they stand: an encryption header that the
+# archive does not hold in full is a read error with code 14, nothing of the
+# member is written, and nothing behind it is read as its data.
+@pytest.mark.parametrize("name,data", [
+    # CompressedSize 5: no room for the header; a second member follows.
+    ("no_room", z.archive([PLAIN, z.Member("short.bin", flags=1, payload=b"\x11" * 5),
+                           z.Member("after.txt", b"the next member\r\n" * 4)])),
+    # The archive ends 5 bytes into the header.
+    ("cut_short", PLAIN.local() + z.Member("cut.bin", flags=1, payload=b"\x22" * 5, csize=30).local()),
+])
+def test_encryption_header_not_in_the_archive(wine, tmp_path, name, data):
+    archive = z.write(str(tmp_path / f"{name}.zip"), data)
+    out = out_folder(wine, name)
+    exe = make_exe(wine, archive, name, "--test-raw-archive", "--password", "--folder", wine.win_path(out))
+    text = READ_ERROR.format(exe=wine.win_path(exe), code=14)
+    result = wine.run(exe, script=[MAIN, "press &Unzip", ASK, f"set 402 {q(PASSWORD)}", "press OK",
+                                   f"answer OK text={q(text)}", "exit code=0"])
+    assert len(result.boxes) == 1
+    assert files_in(out) == {"plain.txt": PLAIN.data}

@@ -167,16 +167,30 @@ TEST(PasswordTemplateStream, InflatesTo414Bytes) {
     EXPECT_EQ(PasswordTemplateLength, 414u);
     Template t = ReadTemplate(bytes.data());
     EXPECT_EQ(t.size, 406u);
+    EXPECT_EQ(Word(bytes.data() + 4), 0u) << "extended style";
     EXPECT_EQ(t.style, 0x90C800C4u);
     EXPECT_EQ(t.x, 71); EXPECT_EQ(t.y, 71); EXPECT_EQ(t.cx, 186); EXPECT_EQ(t.cy, 76);
     EXPECT_EQ(t.caption, "Tolvane Self-Extractor - Password");
+    EXPECT_EQ(t.points, 8);
+    EXPECT_EQ(t.face, "MS Sans Serif");
+    const Item want[4] = {
+        {0x50020000, 6, 6, 174, 24, 401, "#130",
+         "This self-extracting Zip file is password protected.\n\nPlease type the &password:"},
+        {0x508100A0, 6, 38, 174, 12, 402, "#129", ""},
+        {0x50010001, 35, 56, 50, 14, 1, "#128", "OK"},
+        {0x50010000, 101, 56, 50, 14, 2, "#128", "Cancel"},
+    };
     ASSERT_EQ(t.items.size(), 4u);
-    EXPECT_EQ(t.items[0].id, 401);
-    EXPECT_EQ(t.items[0].text, "This self-extracting Zip file is password protected.\n\nPlease type the &password:");
-    EXPECT_EQ(t.items[1].id, 402);
-    EXPECT_EQ(t.items[1].style, 0x508100A0u);
-    EXPECT_EQ(t.items[2].text, "OK");
-    EXPECT_EQ(t.items[3].text, "Cancel");
+    for (size_t i = 0; i < 4; i++) {
+        const Item& got = t.items[i];
+        EXPECT_EQ(got.id, want[i].id) << "item " << i;
+        EXPECT_EQ(got.klass, want[i].klass) << "item " << i;
+        EXPECT_EQ(got.style, want[i].style) << "item " << i;
+        EXPECT_EQ(got.x, want[i].x); EXPECT_EQ(got.y, want[i].y);
+        EXPECT_EQ(got.cx, want[i].cx); EXPECT_EQ(got.cy, want[i].cy);
+        EXPECT_EQ(got.text, want[i].text) << "item " << i;
+    }
+    for (size_t i = t.size; i < bytes.size(); i++) EXPECT_EQ(bytes[i], 0) << "tail byte " << i;
 }
 
 TEST(BuiltinStreams, HoldNoZipSignature) {
