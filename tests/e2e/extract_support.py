@@ -12,6 +12,8 @@ import time
 import zipfile
 import zlib
 
+import bench
+
 # Local times of the corpus (even seconds: the ZIP format keeps two-second steps).
 CORPUS_TIME = time.mktime((2021, 6, 15, 13, 45, 30, 0, 0, -1))
 
@@ -229,3 +231,20 @@ def write(path, data):
     with open(path, "wb") as f:
         f.write(data)
     return path
+
+
+def sfx_in(wine, folder, file_name, archive, *options):
+    """The builder's self-extractor of archive at C:\\folder\\file_name."""
+    where = wine.drive_c / folder
+    where.mkdir(parents=True, exist_ok=True)
+    exe = where / file_name
+    bench.make_sfx(archive, exe, *options)
+    return exe
+
+
+def fresh_folder(wine, *parts):
+    """The folder below C:\\ that parts name, removed with all it holds, for
+    a run to unpack into."""
+    out = wine.drive_c.joinpath(*parts)
+    shutil.rmtree(out, ignore_errors=True)
+    return out

@@ -28,11 +28,7 @@ def archive(tmp_path_factory):
 
 
 def sfx(wine, archive, name, *options):
-    folder = wine.drive_c / "dlg"
-    folder.mkdir(exist_ok=True)
-    exe = folder / name
-    bench.make_sfx(archive, exe, *options)
-    return exe
+    return z.sfx_in(wine, "dlg", name, archive, *options)
 
 
 @pytest.mark.parametrize("name,shown", [
@@ -115,7 +111,7 @@ def overwrite_question(wine, out, name):
 def test_overwrite_question_yes_and_no(wine, archive, answer, b_text, count):
     out = prepare_existing(wine, answer)
     exe = sfx(wine, archive, f"ow{answer}.exe", "--folder", wine.win_path(out))
-    result = wine.run(exe, script=[
+    wine.run(exe, script=[
         MAIN, "press 1",
         f"wait box text={q(overwrite_question(wine, out, 'b.txt'))}",
         "expect button=&Yes button=&No button=Cancel",

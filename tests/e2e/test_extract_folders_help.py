@@ -59,11 +59,7 @@ def archive(tmp_path_factory):
 
 
 def sfx(wine, archive, name, *options, folder="periph"):
-    where = wine.drive_c / folder
-    where.mkdir(parents=True, exist_ok=True)
-    exe = where / name
-    bench.make_sfx(archive, exe, *options)
-    return exe
+    return z.sfx_in(wine, folder, name, archive, *options)
 
 
 def proposed(wine, exe, **run):

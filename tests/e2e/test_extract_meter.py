@@ -5,7 +5,6 @@ run, a total size of 0, and screenshots of the dialog and of the meter."""
 
 import os
 import random
-import shutil
 import threading
 import time
 
@@ -41,17 +40,11 @@ def work(tmp_path_factory):
 
 def sfx(wine, work, name, members, *options):
     archive = z.write(str(work / f"{name}.zip"), z.archive(members))
-    folder = wine.drive_c / "meter"
-    folder.mkdir(exist_ok=True)
-    exe = folder / f"{name}.exe"
-    bench.make_sfx(archive, exe, *options)
-    return exe
+    return z.sfx_in(wine, "meter", f"{name}.exe", archive, *options)
 
 
 def fresh_out(wine, name):
-    out = wine.drive_c / "meter_out" / name
-    shutil.rmtree(out, ignore_errors=True)
-    return out
+    return z.fresh_folder(wine, "meter_out", name)
 
 
 def sized_sfx(wine, work, name, offset):

@@ -8,7 +8,6 @@ mode, archives that mix encrypted and plain members, and archives that ask
 nothing or have no password flag."""
 
 import random
-import shutil
 import subprocess
 import tempfile
 import zipfile
@@ -97,17 +96,11 @@ def archives(tmp_path_factory):
 
 
 def make_exe(wine, archive, name, *options):
-    folder = wine.drive_c / "pw"
-    folder.mkdir(exist_ok=True)
-    exe = folder / f"{name}.exe"
-    bench.make_sfx(archive, exe, *options)
-    return exe
+    return z.sfx_in(wine, "pw", f"{name}.exe", archive, *options)
 
 
 def out_folder(wine, name):
-    out = wine.drive_c / "pw_out" / name
-    shutil.rmtree(out, ignore_errors=True)
-    return out
+    return z.fresh_folder(wine, "pw_out", name)
 
 
 def files_in(out):

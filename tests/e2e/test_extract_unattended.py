@@ -4,7 +4,6 @@ archive, every file's time the DOS time of its local header, folders and
 empty folders made, the count of message 21, exit code 0."""
 
 import os
-import shutil
 
 import pytest
 
@@ -41,11 +40,8 @@ def extracted_times(folder, archive):
 @pytest.mark.parametrize("name", ARCHIVE_NAMES)
 def test_auto_switch_extracts_what_unzip_extracts(wine, corpus, tmp_path, name):
     archive, oracle = corpus[name]
-    exe = wine.drive_c / "auto" / f"{name}.exe"
-    exe.parent.mkdir(exist_ok=True)
-    bench.make_sfx(archive, exe)
-    out = wine.drive_c / "out" / name
-    shutil.rmtree(out, ignore_errors=True)
+    exe = support.sfx_in(wine, "auto", f"{name}.exe", archive)
+    out = support.fresh_folder(wine, "out", name)
     result = wine.run(exe, ["-auto", wine.win_path(out)])
     assert result.exit_code == 0
     assert result.box_texts == [], "an unattended run that succeeds shows no box"
@@ -56,11 +52,8 @@ def test_auto_switch_extracts_what_unzip_extracts(wine, corpus, tmp_path, name):
 
 def test_auto_flag_with_configured_folder(wine, corpus):
     archive, oracle = corpus["zip-default"]
-    exe = wine.drive_c / "auto" / "flagged.exe"
-    exe.parent.mkdir(exist_ok=True)
-    out = wine.drive_c / "flagged_out"
-    shutil.rmtree(out, ignore_errors=True)
-    bench.make_sfx(archive, exe, "--auto", "--folder", wine.win_path(out))
+    out = support.fresh_folder(wine, "flagged_out")
+    exe = support.sfx_in(wine, "auto", "flagged.exe", archive, "--auto", "--folder", wine.win_path(out))
     result = wine.run(exe)
     assert result.exit_code == 0
     assert result.box_texts == []
@@ -70,12 +63,9 @@ def test_auto_flag_with_configured_folder(wine, corpus):
 @pytest.mark.parametrize("name,files", [("zip-default", 8), ("zip-no-folders", 8), ("7z-mx9", 8)])
 def test_pressed_unzip_counts_files_not_folders(wine, corpus, name, files):
     archive, oracle = corpus[name]
-    exe = wine.drive_c / "count" / f"{name}.exe"
-    exe.parent.mkdir(exist_ok=True)
-    out = wine.drive_c / "count_out" / name
-    shutil.rmtree(out, ignore_errors=True)
-    bench.make_sfx(archive, exe, "--folder", wine.win_path(out))
-    result = wine.run(exe, script=[
+    out = support.fresh_folder(wine, "count_out", name)
+    exe = support.sfx_in(wine, "count", f"{name}.exe", archive, "--folder", wine.win_path(out))
+    wine.run(exe, script=[
         "wait dialog has=106",
         "press 1",
         f"wait box text={bench.script_text(f'{files} file(s) unzipped successfully')}",

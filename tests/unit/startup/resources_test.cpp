@@ -122,6 +122,21 @@ Template ReadTemplate(const uint8* d) {
     return t;
 }
 
+// Every field of every item, in order.
+void ExpectItems(const std::vector<Item>& got, const std::vector<Item>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++) {
+        EXPECT_EQ(got[i].id, want[i].id) << "item " << i;
+        EXPECT_EQ(got[i].klass, want[i].klass) << "item " << i;
+        EXPECT_EQ(got[i].style, want[i].style) << "item " << i;
+        EXPECT_EQ(got[i].x, want[i].x) << "item " << i;
+        EXPECT_EQ(got[i].y, want[i].y) << "item " << i;
+        EXPECT_EQ(got[i].cx, want[i].cx) << "item " << i;
+        EXPECT_EQ(got[i].cy, want[i].cy) << "item " << i;
+        EXPECT_EQ(got[i].text, want[i].text) << "item " << i;
+    }
+}
+
 TEST(MessageTableStream, MainDialogTemplate) {
     std::vector<uint8> table = Table();
     const uint8* d = table.data() + MainDialogTemplateOffset;
@@ -131,31 +146,23 @@ TEST(MessageTableStream, MainDialogTemplate) {
     EXPECT_EQ(t.caption, "");
     EXPECT_EQ(t.points, 8); EXPECT_EQ(t.face, "MS Sans Serif");
     ASSERT_EQ(t.items.size(), 14u);
-    struct { uint16 id; const char* klass; uint32 style; int16_t x, y, cx, cy; const char* text; } want[] = {
-        {101, "#130", 0x50020080, 6, 6, 162, 24, ""},
-        {105, "#130", 0x50020000, 6, 32, 74, 8, "Unzip to &folder: "},
-        {106, "#129", 0x50810080, 6, 40, 108, 12, ""},
-        {115, "#128", 0x50010000, 118, 39, 50, 14, "&Browse..."},
-        {102, "#128", 0x50010003, 6, 56, 161, 10, "&Overwrite files without prompting"},
-        {111, "#128", 0x50010003, 6, 70, 166, 10, ""},
-        {1, "#128", 0x50010001, 174, 6, 50, 14, "&Unzip"},
-        {113, "#128", 0x50010000, 174, 24, 50, 14, "Run &Tolvane"},
-        {2, "#128", 0x50010000, 174, 42, 50, 14, "&Close"},
-        {112, "#128", 0x50010000, 174, 60, 50, 14, "&About"},
-        {104, "#128", 0x50010000, 174, 78, 50, 14, "&Help"},
-        {103, "#130", 0x50020080, 17, 82, 153, 8, ""},
-        {109, "#130", 0x50020081, 0, 101, 230, 8, ""},
-        {201, "meter", 0x50800000, 6, 98, 218, 12, ""},
+    const std::vector<Item> want = {
+        {0x50020080, 6, 6, 162, 24, 101, "#130", ""},
+        {0x50020000, 6, 32, 74, 8, 105, "#130", "Unzip to &folder: "},
+        {0x50810080, 6, 40, 108, 12, 106, "#129", ""},
+        {0x50010000, 118, 39, 50, 14, 115, "#128", "&Browse..."},
+        {0x50010003, 6, 56, 161, 10, 102, "#128", "&Overwrite files without prompting"},
+        {0x50010003, 6, 70, 166, 10, 111, "#128", ""},
+        {0x50010001, 174, 6, 50, 14, 1, "#128", "&Unzip"},
+        {0x50010000, 174, 24, 50, 14, 113, "#128", "Run &Tolvane"},
+        {0x50010000, 174, 42, 50, 14, 2, "#128", "&Close"},
+        {0x50010000, 174, 60, 50, 14, 112, "#128", "&About"},
+        {0x50010000, 174, 78, 50, 14, 104, "#128", "&Help"},
+        {0x50020080, 17, 82, 153, 8, 103, "#130", ""},
+        {0x50020081, 0, 101, 230, 8, 109, "#130", ""},
+        {0x50800000, 6, 98, 218, 12, 201, "meter", ""},
     };
-    for (size_t i = 0; i < 14; i++) {
-        const Item& got = t.items[i];
-        EXPECT_EQ(got.id, want[i].id) << "item " << i;
-        EXPECT_EQ(got.klass, want[i].klass) << "item " << i;
-        EXPECT_EQ(got.style, want[i].style) << "item " << i;
-        EXPECT_EQ(got.x, want[i].x); EXPECT_EQ(got.y, want[i].y);
-        EXPECT_EQ(got.cx, want[i].cx); EXPECT_EQ(got.cy, want[i].cy);
-        EXPECT_EQ(got.text, want[i].text) << "item " << i;
-    }
+    ExpectItems(t.items, want);
     // The template ends the table, followed by its 8 zero bytes.
     ASSERT_EQ(MainDialogTemplateOffset + t.size + 8, table.size());
     for (size_t i = t.size; i < t.size + 8; i++) EXPECT_EQ(d[i], 0);
@@ -173,7 +180,7 @@ TEST(PasswordTemplateStream, InflatesTo414Bytes) {
     EXPECT_EQ(t.caption, "Tolvane Self-Extractor - Password");
     EXPECT_EQ(t.points, 8);
     EXPECT_EQ(t.face, "MS Sans Serif");
-    const Item want[4] = {
+    const std::vector<Item> want = {
         {0x50020000, 6, 6, 174, 24, 401, "#130",
          "This self-extracting Zip file is password protected.\n\nPlease type the &password:"},
         {0x508100A0, 6, 38, 174, 12, 402, "#129", ""},
@@ -181,15 +188,7 @@ TEST(PasswordTemplateStream, InflatesTo414Bytes) {
         {0x50010000, 101, 56, 50, 14, 2, "#128", "Cancel"},
     };
     ASSERT_EQ(t.items.size(), 4u);
-    for (size_t i = 0; i < 4; i++) {
-        const Item& got = t.items[i];
-        EXPECT_EQ(got.id, want[i].id) << "item " << i;
-        EXPECT_EQ(got.klass, want[i].klass) << "item " << i;
-        EXPECT_EQ(got.style, want[i].style) << "item " << i;
-        EXPECT_EQ(got.x, want[i].x); EXPECT_EQ(got.y, want[i].y);
-        EXPECT_EQ(got.cx, want[i].cx); EXPECT_EQ(got.cy, want[i].cy);
-        EXPECT_EQ(got.text, want[i].text) << "item " << i;
-    }
+    ExpectItems(t.items, want);
     for (size_t i = t.size; i < bytes.size(); i++) EXPECT_EQ(bytes[i], 0) << "tail byte " << i;
 }
 
