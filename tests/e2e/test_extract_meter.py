@@ -149,7 +149,7 @@ def shoot_when(prefix, transcript, line_start, count, path, shots):
 def test_screenshots_of_the_dialog_and_the_meter(wine_x, work):
     folder = os.environ.get("TSFX_SHOTS") or str(work / "shots")
     os.makedirs(folder, exist_ok=True)
-    half = 150 * MIB
+    half = 4 * MIB
     # The meter is shown at once (end record above 512 KiB); the overwrite
     # question of the member in the middle brings it up to date first: 50 %.
     tail = 700 * 1024
