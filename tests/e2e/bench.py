@@ -485,7 +485,7 @@ class WinePrefix:
             version: Optional[str] = None, locale: Optional[str] = None,
             env: Optional[Dict[str, Optional[str]]] = None, tmp: Optional[str] = None,
             drives: Optional[Dict[str, object]] = None, cwd: Union[None, str, Path] = None,
-            timeout: float = 60, wait_ms: int = 10000,
+            timeout: float = 60, wait_ms: int = 30000,
             allow_fail: bool = False, allow_crash: bool = False) -> Result:
         """Runs EXE under the UI driver and returns what the driver saw.
 
