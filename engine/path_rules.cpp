@@ -122,9 +122,22 @@ bool32 DosDateIsValid(uint16 date) {
     return 1;
 }
 
+// Long division one bit at a time: a 64-bit divide by the compiler would
+// bring a runtime routine (and its unwind tables) into the stub.
+static uint64 DivideWide(uint64 dividend, uint32 divisor) {
+    uint64 quotient = 0, remainder = 0;
+    for (int bit = 63; bit >= 0; bit--) {
+        remainder = remainder << 1 | ((dividend >> bit) & 1);
+        if (remainder >= divisor) {
+            remainder -= divisor;
+            quotient |= 1ull << bit;
+        }
+    }
+    return quotient;
+}
+
 uint16 MeterPercentage(uint32 bytesWritten, uint32 total) {
     if (total == 0) return 0;
     // The product needs 39 bits for any 32-bit count.
-    uint64 percent = static_cast<uint64>(bytesWritten) * 100 / total;
-    return static_cast<uint16>(percent);
+    return static_cast<uint16>(DivideWide(static_cast<uint64>(bytesWritten) * 100, total));
 }

@@ -213,6 +213,8 @@ TEST(MeterPercentage, RoundsDownFromAWideProduct) {
         {0x80000000, 0xFFFFFFFF, 50},
         {1, 3, 33},
         {5, 0, 0},                      // no total: no division
+        {0xFFFFFFFF, 1, 0xFF9C},        // a quotient beyond 32 bits, cut to 16
+        {0xFFFFFFFF, 7, 0x923A},
         {0, 0, 0},
         {0xFFFFFFFF, 1, static_cast<uint16>(0xFFFFFFFFull * 100)},  // low 16 bits
     };
