@@ -7,10 +7,14 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/resources/CMakeLists.txt)
 endif()
 
 # No -fdata-sections: with it mingw places zero-initialised globals in .data
-# instead of .bss, and the file carries them as bytes.
+# instead of .bss, and the file carries them as bytes. mingw keeps the frame
+# pointer at -Os on i686; without it the code is about 800 bytes smaller.
+# Win32 promises only 4-byte stack alignment and the stub uses no SSE, so it
+# asks for no more.
 set(TSFX_STUB_FLAGS
     -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -fno-threadsafe-statics -fno-stack-protector -ffunction-sections
+    -fomit-frame-pointer -mpreferred-stack-boundary=2
     -mno-sse -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type)
 
 add_executable(tsfx32 WIN32 ${TSFX_ALL_SOURCES})
