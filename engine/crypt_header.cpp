@@ -15,9 +15,9 @@
 // be read past the member's end.
 int ReadCryptHeader() {
     if (!State.Password) return 0;
-    if (State.LocalFileHeader.CompressedSize < CryptHeaderSize) ReportReadError(ReadCryptHeaderCode);
     uint8 header[CryptHeaderSize];
-    if (_lread(State.ArchiveHandle, header, CryptHeaderSize) != CryptHeaderSize)
+    if (State.LocalFileHeader.CompressedSize < CryptHeaderSize ||
+        _lread(State.ArchiveHandle, header, CryptHeaderSize) != CryptHeaderSize)
         ReportReadError(ReadCryptHeaderCode);
     State.LocalFileHeader.CompressedSize -= CryptHeaderSize;
     return CheckCryptHeader(header) == 0 ? 1 : 0;

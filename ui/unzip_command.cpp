@@ -96,13 +96,11 @@ INT_PTR UnzipCommand(HWND dialog) {
     EnableWindow(unzip, FALSE);
     State.OverwriteWithoutPrompt = SendDlgItemMessageA(dialog, ItemOverwrite, BM_GETCHECK, 0, 0) == BST_CHECKED;
     GetDlgItemTextA(dialog, ItemFolder, State.TargetFolder, sizeof State.TargetFolder);
-    if (State.TargetFolder[0] == 0) {
-        MessageBoxA(dialog, MessageText(MsgNoFolder), ProductTitle, MB_ICONSTOP);
-        EnableWindow(unzip, TRUE);
-        return FALSE;
-    }
-    if (HasUnsupportedChars(State.TargetFolder)) {
-        MessageBoxA(dialog, UnsupportedFolderText, ProductTitle, MB_ICONSTOP);
+    const char* refusal = State.TargetFolder[0] == 0                 ? MessageText(MsgNoFolder)
+                          : HasUnsupportedChars(State.TargetFolder) ? UnsupportedFolderText
+                                                                    : nullptr;
+    if (refusal) {
+        MessageBoxA(dialog, refusal, ProductTitle, MB_ICONSTOP);
         EnableWindow(unzip, TRUE);
         return FALSE;
     }
