@@ -4,6 +4,7 @@
 # tests of the stub under Wine (pytest).
 set -e
 cd "$(dirname "$0")"
+./setup.sh
 ./build.sh
 ctest --preset host
 if [ -x tests/fuzz/smoke.sh ]; then tests/fuzz/smoke.sh; fi
