@@ -25,15 +25,10 @@ static const uint32 CentralHeaderSize = 42;
 static const uint32 EndRecordSize = 18;
 static const uint32 DataDescriptorSize = 16;
 
-// Sizes are unsigned 32-bit values: a count above the largest relative seek
-// goes in two steps, so the position never moves backwards.
 static void SkipBytes(uint32 count) {
-    HFILE archive = State.ArchiveHandle;
-    if (count > 0x7FFFFFFF) {
-        _llseek(archive, 0x7FFFFFFF, FILE_CURRENT);
-        count -= 0x7FFFFFFF;
-    }
-    if (count) _llseek(archive, static_cast<LONG>(count), FILE_CURRENT);
+    int32 steps[MaxSkipSteps];
+    uint32 stepCount = PlanSkip(count, steps);
+    for (uint32 i = 0; i < stepCount; i++) _llseek(State.ArchiveHandle, steps[i], FILE_CURRENT);
 }
 
 // A signature or a local header never straddles two disks: a short read in a

@@ -1,7 +1,8 @@
 """The archive walk on small hand-made archives: every failure with its
 exact text (read errors with the code of the read that came up short), the
-records that are passed over, folder entries, names at the length limit,
-members without data, and names that would lead outside the target folder.
+records that are passed over (a skip of nearly 4 GiB included), folder
+entries, names at the length limit, members without data, and names that
+would lead outside the target folder.
 Each self-extractor carries the bytes as they stand (--test-raw-archive) and
 runs unattended into its own folder."""
 
@@ -121,6 +122,10 @@ CASES = [
          ("folder", "\\"), {"first.txt": FIRST}),
     Case("encrypted_member", z.archive([first(), second(flags=1)]), NO_PASSWORD,
          {"first.txt": FIRST}),
+    # Nearly 4 GiB of folder-entry data passed over: forward, past the end
+    # of the file, so the next signature comes up short.
+    Case("folder_skip_4gib", local_only(first(), z.Member("f/", csize=0xFFFFFFFF, usize=0)) +
+         z.archive([second()]), read_error(9), {"first.txt": FIRST, "f/": None}),
 ]
 
 
