@@ -5,10 +5,9 @@
 #include "output_files.h"
 
 int LookUpPath(const char* path, uint32* attributes) {
-    // A path that ends in a backslash names no entry, whatever the search
-    // would make of it.
-    uint32 length = lstrlenA(path);
-    if (length && path[length - 1] == '\\') return 1;
+    // A path that ends in a backslash or holds a wildcard names no entry,
+    // whatever the search would match with it.
+    if (NamesNoEntry(path)) return 1;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(path, &found);
     if (search == INVALID_HANDLE_VALUE) return 1;

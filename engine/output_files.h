@@ -18,6 +18,9 @@ const uint32 JoinBufferSize = 520;  // working buffer of a join: 260 + 1 + 200 f
 bool32 JoinTargetFolder(char* memberName, const char* folder);
 // True when a step of the name between separators (or at either end) is "..".
 bool32 HasParentStep(const char* name);
+// True when a search could only match something else: the path ends in a
+// backslash, or holds a wildcard (* or ?).
+bool32 NamesNoEntry(const char* path);
 // Index at which MakeFolders' walk starts: behind the share of a UNC path,
 // behind one leading separator, else 0.
 uint32 FolderWalkStart(const char* path);

@@ -71,6 +71,15 @@ bool32 HasParentStep(const char* name) {
     }
 }
 
+bool32 NamesNoEntry(const char* path) {
+    uint32 length = TextLength(path);
+    if (length && path[length - 1] == '\\') return 1;
+    for (const char* p = path; *p; p++) {
+        if (*p == '*' || *p == '?') return 1;
+    }
+    return 0;
+}
+
 uint32 FolderWalkStart(const char* path) {
     if (IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
         // A UNC path: server and share are never looked up or made, so the

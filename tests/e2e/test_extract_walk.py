@@ -1,8 +1,9 @@
 """The archive walk on small hand-made archives: every failure with its
 exact text (read errors with the code of the read that came up short), the
 records that are passed over (a skip of nearly 4 GiB included), folder
-entries, names at the length limit, members without data, and names that
-would lead outside the target folder.
+entries, names at the length limit, members without data, names that
+would lead outside the target folder, and names with wildcards, which match
+nothing that exists.
 Each self-extractor carries the bytes as they stand (--test-raw-archive) and
 runs unattended into its own folder."""
 
@@ -231,6 +232,18 @@ def test_names_leading_outside_are_refused(wine, name):
     assert result.box_texts == [UNSAFE_NAME.format(name=name)]
     assert z.tree(base) == {"target/": None, "target/inner/": None,
                             "target/inner/first.txt": FIRST}, "nothing outside, nothing for it"
+
+
+# The look-up of an existing file takes no pattern: a wildcard name matches
+# nothing, so no question is asked, and the system refuses the file.
+@pytest.mark.parametrize("name", ["*.txt", "ok_firs?.txt"])
+def test_wildcard_names_bring_no_question(wine, name):
+    safe = "wild" + str(name.count("?"))
+    exe = make_raw_sfx(wine, safe, z.archive([z.Member("ok_first.txt", b"ok"), z.Member(name, b"w")]))
+    out = wine.drive_c / "walk_out" / safe
+    result = run_auto(wine, exe, out, answer=["&Yes", "OK"])
+    assert result.box_texts == [CANNOT_CREATE.format(path=f"{wine.win_path(out)}\\{name}")]
+    assert z.tree(out) == {"ok_first.txt": b"ok"}
 
 
 def test_dot_dot_inside_a_longer_step_is_a_name(wine):

@@ -1,6 +1,7 @@
 // The pure rules of the output steps: the join with the target folder, the
 // separator helpers, the name part, the ".." refusal, the start of the
-// folder walk, the date and time clamping and the meter's percentage.
+// folder walk, the paths that name no entry, the date and time clamping and
+// the meter's percentage.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -151,6 +152,18 @@ TEST(FolderWalk, BareDrive) {
     EXPECT_FALSE(IsBareDrive("C"));
     EXPECT_FALSE(IsBareDrive(""));
     EXPECT_FALSE(IsBareDrive("ab"));
+}
+
+TEST(LookUp, PathsThatNameNoEntry) {
+    struct {
+        const char* path;
+        bool none;
+    } cases[] = {
+        {"C:\\OUT\\", true},  {"C:\\OUT\\*.txt", true}, {"C:\\OUT\\ok_firs?.txt", true},
+        {"C:\\*\\a", true},   {"*", true},               {"C:\\OUT", false},
+        {"C:\\OUT/", false},  {"C:\\OUT\\a.txt", false}, {"", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(NamesNoEntry(c.path) != 0, c.none) << "'" << c.path << "'";
 }
 
 uint16 Date(uint32 year, uint32 month, uint32 day) {
