@@ -45,10 +45,13 @@ static void CheckNameLength(uint32 length) {
 }
 
 // A name with a ".." step would be joined to a path outside the target
-// folder: the run ends before anything is made for it.
+// folder, and an empty name names the target folder itself: the run ends
+// before anything is made for it. An empty name is shown as "".
 static void RefuseUnsafeName() {
-    if (!HasParentStep(State.MemberName)) return;
-    FormatText(State.MessageBuffer, MessageBufferSize, MessageText(MsgUnsafeName), State.MemberName);
+    if (!IsUnsafeName(State.MemberName)) return;
+    char quotes[3] = {'"', '"', 0};
+    const char* shown = State.MemberName[0] ? State.MemberName : quotes;
+    FormatText(State.MessageBuffer, MessageBufferSize, MessageText(MsgUnsafeName), shown);
     FatalMessage(State.MessageBuffer);
 }
 

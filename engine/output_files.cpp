@@ -27,23 +27,10 @@ int PrefixTargetFolder() {
     return 1;
 }
 
-// The path whose folders MakeFolders walks: a folder entry's name has not
-// been joined yet, so the target folder goes in front here, nothing dropped.
-static void FormWorkingPath(char* work) {
-    const char* name = State.MemberName;
-    if (!EndsInSeparator(name)) {
-        lstrcpyA(work, name);
-        return;
-    }
-    lstrcpyA(work, State.TargetFolder);
-    uint32 folderLength = lstrlenA(work);
-    if (folderLength && !IsPathSeparator(work[folderLength - 1])) work[folderLength++] = '\\';
-    lstrcpyA(work + folderLength, name);
-}
-
 int MakeFolders() {
     char work[JoinBufferSize];
-    FormWorkingPath(work);
+    if (!FormFolderWalkPath(work, sizeof work, State.MemberName, State.TargetFolder))
+        FatalMessage(MessageText(MsgNameTooLong));
     if (work[0] && work[1] == ':' && !IsValidDrive(work)) {
         work[1] = 0;
         FatalWithPath(MsgInvalidDrive, work);

@@ -16,8 +16,14 @@ const uint32 JoinBufferSize = 520;  // working buffer of a join: 260 + 1 + 200 f
 // of the name dropped) and turns slashes into backslashes; 0 when the join
 // would exceed MaxJoinedPath, memberName then untouched.
 bool32 JoinTargetFolder(char* memberName, const char* folder);
-// True when a step of the name between separators (or at either end) is "..".
-bool32 HasParentStep(const char* name);
+// The path whose folders MakeFolders walks, formed in work (size bytes): a
+// folder entry's name behind folder and a separator, a file entry's joined
+// name alone. 0 when it would not fit; nothing is written past size bytes.
+bool32 FormFolderWalkPath(char* work, uint32 size, const char* name, const char* folder);
+// True when a member name cannot stand below the target folder: it is empty
+// once its leading separators are dropped, or a step between separators is
+// "..".
+bool32 IsUnsafeName(const char* name);
 // True when a search could only match something else: the path ends in a
 // backslash, or holds a wildcard (* or ?).
 bool32 NamesNoEntry(const char* path);

@@ -1,7 +1,8 @@
 // Pure rules on 8-bit ANSI paths (a slash and a backslash both separate),
-// on MS-DOS dates and times, and on the meter's percentage. The output-file
-// steps, the main dialog and the status line call them; they touch no
-// process-wide state, so the native tests run them as they are.
+// on the member names that are refused, on MS-DOS dates and times, and on
+// the meter's percentage. The walk, the output-file steps, the main dialog
+// and the status line call them; they touch no process-wide state, so the
+// native tests run them as they are.
 #include "output_files.h"
 #include "byte_helpers.h"
 
@@ -60,11 +61,36 @@ bool32 JoinTargetFolder(char* memberName, const char* folder) {
     return 1;
 }
 
-bool32 HasParentStep(const char* name) {
+// A folder entry's name has not been joined yet: the folder goes in front
+// here, nothing dropped and no slash changed.
+bool32 FormFolderWalkPath(char* work, uint32 size, const char* name, const char* folder) {
+    uint32 length = 0;
+    if (EndsInSeparator(name)) {
+        uint32 folderLength = TextLength(folder);
+        if (folderLength >= size) return 0;
+        CopyBytes(work, folder, folderLength);
+        length = folderLength;
+        if (length && !IsPathSeparator(work[length - 1])) work[length++] = '\\';
+    }
+    uint32 nameLength = TextLength(name);
+    if (length + nameLength >= size) return 0;
+    CopyBytes(work + length, name, nameLength + 1);
+    return 1;
+}
+
+static bool32 IsParentStep(const char* step, uint32 length) {
+    return length == 2 && step[0] == '.' && step[1] == '.';
+}
+
+bool32 IsUnsafeName(const char* name) {
+    const char* rest = name;
+    while (IsPathSeparator(*rest)) rest++;
+    if (*rest == 0) return 1;
     const char* step = name;
     for (const char* p = name;; p++) {
         if (*p == 0 || IsPathSeparator(*p)) {
-            if (p - step == 2 && step[0] == '.' && step[1] == '.') return 1;
+            uint32 length = static_cast<uint32>(p - step);
+            if (IsParentStep(step, length)) return 1;
             if (*p == 0) return 0;
             step = p + 1;
         }

@@ -1,9 +1,10 @@
 """The archive walk on small hand-made archives: every failure with its
 exact text (read errors with the code of the read that came up short), the
 records that are passed over (a skip of nearly 4 GiB included), folder
-entries, names at the length limit, members without data, names that
-would lead outside the target folder, and names with wildcards, which match
-nothing that exists.
+entries, names at the length limit, members without data, names that are
+refused as soon as they are read (empty names, names that would lead
+outside the target folder) and names with wildcards, which match nothing
+that exists.
 Each self-extractor carries the bytes as they stand (--test-raw-archive) and
 runs unattended into its own folder."""
 
@@ -219,19 +220,37 @@ def test_unknown_drive(wine):
 
 TRAVERSALS = ["../evil.txt", "sub/../../evil.txt", "..\\evil.txt", "sub/..", "../evil/",
               "sub\\..\\..\\evil.txt", "/../evil.txt"]
+# (name as stored, name as the message shows it): empty once the leading
+# separators are dropped.
+EMPTY_NAMES = [(b"", '""'), (b"\x00abc", '""'), (b"/", "/")]
+UNSAFE_NAMES = [(n, n) for n in TRAVERSALS] + EMPTY_NAMES
 
 
-@pytest.mark.parametrize("name", TRAVERSALS)
-def test_names_leading_outside_are_refused(wine, name):
-    safe = "t" + str(TRAVERSALS.index(name))
+@pytest.mark.parametrize("name,shown", UNSAFE_NAMES, ids=[repr(n) for n, _ in UNSAFE_NAMES])
+def test_unsafe_names_are_refused(wine, name, shown):
+    safe = "t" + str(UNSAFE_NAMES.index((name, shown)))
     exe = make_raw_sfx(wine, safe, z.archive([first(), z.Member(name, b"evil"), second()]))
     base = wine.drive_c / "trav" / safe
     shutil.rmtree(base, ignore_errors=True)
     out = base / "target" / "inner"
     result = run_auto(wine, exe, out)
-    assert result.box_texts == [UNSAFE_NAME.format(name=name)]
+    assert result.box_texts == [UNSAFE_NAME.format(name=shown)]
     assert z.tree(base) == {"target/": None, "target/inner/": None,
                             "target/inner/first.txt": FIRST}, "nothing outside, nothing for it"
+
+
+# A long folder joined with an empty name would overrun the folder steps'
+# working path; the name is refused before any folder is made.
+@pytest.mark.parametrize("length", [259, 260])
+def test_empty_name_below_a_long_folder_makes_nothing(wine, length):
+    exe = make_raw_sfx(wine, f"empty{length}", z.archive([z.Member(b"", b"data")]))
+    base = wine.drive_c / "long_empty"
+    shutil.rmtree(base, ignore_errors=True)
+    out = base / ("a" * 200) / ("b" * (length - len("C:\\long_empty\\") - 201))
+    assert len(wine.win_path(out)) == length
+    result = wine.run(exe, ["-auto", wine.win_path(out)])
+    assert result.box_texts == [UNSAFE_NAME.format(name='""')]
+    assert not base.exists()
 
 
 # The look-up of an existing file takes no pattern: a wildcard name matches

@@ -1,9 +1,10 @@
 // The pure rules of the output steps: the join with the target folder, the
-// separator helpers, the name part, the ".." refusal, the start of the
-// folder walk, the paths that name no entry, the date and time clamping and
-// the meter's percentage.
+// separator helpers, the name part, the refusal of unsafe names, the
+// folder walk's path and start, the paths that name no entry, the date and
+// time clamping and the meter's percentage.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/output_files.h"
@@ -128,9 +129,20 @@ TEST(UnsafeNames, ParentStepAnywhereBetweenSeparators) {
         {"a/..", true},        {"..\\", true},         {"/../x", true},    {"a/b/../../../x", true},
         {"a/..\\b", true},     {"a..b", false},        {"..a", false},     {"a..", false},
         {"...", false},        {"a/.../b", false},     {".", false},       {"./a", false},
-        {"", false},           {"a/b.txt", false},     {"..foo/bar", false},
+        {"a/b.txt", false},    {"..foo/bar", false},
     };
-    for (auto& c : cases) EXPECT_EQ(HasParentStep(c.name) != 0, c.refused) << "'" << c.name << "'";
+    for (auto& c : cases) EXPECT_EQ(IsUnsafeName(c.name) != 0, c.refused) << "'" << c.name << "'";
+}
+
+TEST(UnsafeNames, EmptyOnceLeadingSeparatorsAreDropped) {
+    struct {
+        const char* name;
+        bool refused;
+    } cases[] = {
+        {"", true},    {"/", true},     {"\\", true}, {"//\\/", true},
+        {"/a", false}, {"//a", false},  {"a/", false}, {"a//", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(IsUnsafeName(c.name) != 0, c.refused) << "'" << c.name << "'";
 }
 
 TEST(FolderWalk, StartsBehindTheShareOfAUncPath) {
@@ -152,6 +164,48 @@ TEST(FolderWalk, BareDrive) {
     EXPECT_FALSE(IsBareDrive("C"));
     EXPECT_FALSE(IsBareDrive(""));
     EXPECT_FALSE(IsBareDrive("ab"));
+}
+
+// The working path of the folder steps is 520 bytes, allocated here to the
+// byte so that a write past it shows under the address sanitizer. An empty
+// name joined to a folder of 259 or 260 characters would need 521 or 523.
+TEST(FolderWalk, WorkingPathStaysInItsBuffer) {
+    struct {
+        size_t folder;
+        bool fits;
+    } cases[] = {{258, true}, {259, false}, {260, false}};
+    for (auto& c : cases) {
+        std::string folder = "C:" + std::string(c.folder - 2, 'f');
+        std::string joined = folder + "\\";
+        std::unique_ptr<char[]> work(new char[JoinBufferSize]);
+        bool fits = FormFolderWalkPath(work.get(), JoinBufferSize, joined.c_str(), folder.c_str());
+        EXPECT_EQ(fits, c.fits) << c.folder;
+        if (fits) EXPECT_EQ(std::string(work.get()), folder + "\\" + joined);
+    }
+}
+
+TEST(FolderWalk, WorkingPathOfFolderAndFileEntries) {
+    struct {
+        const char* name;
+        const char* folder;
+        const char* path;
+    } cases[] = {
+        {"a/b/", "C:\\OUT", "C:\\OUT\\a/b/"},       // a folder entry: nothing dropped or turned
+        {"/a\\", "C:\\OUT\\", "C:\\OUT\\/a\\"},
+        {"a/", "", "a/"},
+        {"C:\\OUT\\a\\b.txt", "C:\\OUT", "C:\\OUT\\a\\b.txt"},  // a file entry, joined already
+    };
+    for (auto& c : cases) {
+        char work[JoinBufferSize];
+        EXPECT_TRUE(FormFolderWalkPath(work, sizeof work, c.name, c.folder)) << c.name;
+        EXPECT_STREQ(work, c.path) << c.name;
+    }
+    // The longest that the limits allow: a folder of 260 and a folder entry of 200.
+    std::string folder = "C:" + std::string(258, 'f');
+    std::string name = std::string(199, 'n') + "/";
+    char work[JoinBufferSize];
+    EXPECT_TRUE(FormFolderWalkPath(work, sizeof work, name.c_str(), folder.c_str()));
+    EXPECT_EQ(std::strlen(work), 461u);
 }
 
 TEST(LookUp, PathsThatNameNoEntry) {
