@@ -45,8 +45,9 @@ static void CheckNameLength(uint32 length) {
 }
 
 // A name with a ".." step would be joined to a path outside the target
-// folder, and an empty name names the target folder itself: the run ends
-// before anything is made for it. An empty name is shown as "".
+// folder, a device name would send the member's data to a device, and an
+// empty name names the target folder itself: the run ends before anything
+// is made for it. An empty name is shown as "".
 static void RefuseUnsafeName() {
     if (!IsUnsafeName(State.MemberName)) return;
     char quotes[3] = {'"', '"', 0};

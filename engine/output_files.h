@@ -22,7 +22,7 @@ bool32 JoinTargetFolder(char* memberName, const char* folder);
 bool32 FormFolderWalkPath(char* work, uint32 size, const char* name, const char* folder);
 // True when a member name cannot stand below the target folder: it is empty
 // once its leading separators are dropped, or a step between separators is
-// "..".
+// ".." or a device name.
 bool32 IsUnsafeName(const char* name);
 // True when a search could only match something else: the path ends in a
 // backslash, or holds a wildcard (* or ?).

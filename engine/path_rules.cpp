@@ -78,6 +78,50 @@ bool32 FormFolderWalkPath(char* work, uint32 size, const char* name, const char*
     return 1;
 }
 
+// Up to four bytes of text packed into a word, low byte first, ASCII
+// letters as capitals: a device name is then compared as one number, and
+// the names stay out of the program's data.
+static uint32 PackCapitals(const char* text, uint32 count) {
+    uint32 packed = 0;
+    for (uint32 i = count; i-- > 0;) {
+        char c = text[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        packed = packed << 8 | static_cast<uint8>(c);
+    }
+    return packed;
+}
+
+// The same packing of a name of three or four capitals, at compile time.
+static constexpr uint32 PackedName(const char* name) {
+    return static_cast<uint8>(name[0]) | static_cast<uint8>(name[1]) << 8 |
+           static_cast<uint8>(name[2]) << 16 | static_cast<uint32>(static_cast<uint8>(name[3])) << 24;
+}
+
+// Windows opens a step as a device when the part before its first dot (or
+// colon), trailing blanks dropped, is NUL, CON, AUX, PRN, COM1 to COM9, LPT1
+// to LPT9, CONIN$ or CONOUT$ in any case: "nul.txt", "Nul .txt", "aux.d" and
+// "nul:x" are devices, "CONSOLE", "com10" and "nul_" are not.
+static bool32 IsDeviceStep(const char* step, uint32 length) {
+    uint32 stem = 0;
+    while (stem < length && step[stem] != '.' && step[stem] != ':') stem++;
+    while (stem && step[stem - 1] == ' ') stem--;
+    if (stem < 3) return 0;
+    uint32 head = PackCapitals(step, 3);
+    switch (stem) {
+    case 3:
+        return head == PackedName("NUL") || head == PackedName("CON") || head == PackedName("AUX") ||
+               head == PackedName("PRN");
+    case 4:
+        return (head == PackedName("COM") || head == PackedName("LPT")) && step[3] >= '1' &&
+               step[3] <= '9';
+    case 6:
+        return head == PackedName("CON") && PackCapitals(step + 3, 3) == PackedName("IN$");
+    case 7:
+        return head == PackedName("CON") && PackCapitals(step + 3, 4) == PackedName("OUT$");
+    }
+    return 0;
+}
+
 static bool32 IsParentStep(const char* step, uint32 length) {
     return length == 2 && step[0] == '.' && step[1] == '.';
 }
@@ -90,7 +134,7 @@ bool32 IsUnsafeName(const char* name) {
     for (const char* p = name;; p++) {
         if (*p == 0 || IsPathSeparator(*p)) {
             uint32 length = static_cast<uint32>(p - step);
-            if (IsParentStep(step, length)) return 1;
+            if (IsParentStep(step, length) || IsDeviceStep(step, length)) return 1;
             if (*p == 0) return 0;
             step = p + 1;
         }

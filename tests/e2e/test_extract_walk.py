@@ -3,8 +3,8 @@ exact text (read errors with the code of the read that came up short), the
 records that are passed over (a skip of nearly 4 GiB included), folder
 entries, names at the length limit, members without data, names that are
 refused as soon as they are read (empty names, names that would lead
-outside the target folder) and names with wildcards, which match nothing
-that exists.
+outside the target folder, device names) and names with wildcards, which
+match nothing that exists.
 Each self-extractor carries the bytes as they stand (--test-raw-archive) and
 runs unattended into its own folder."""
 
@@ -220,10 +220,13 @@ def test_unknown_drive(wine):
 
 TRAVERSALS = ["../evil.txt", "sub/../../evil.txt", "..\\evil.txt", "sub/..", "../evil/",
               "sub\\..\\..\\evil.txt", "/../evil.txt"]
+# Windows opens these as devices: the part of a step before its first dot
+# (or colon), trailing blanks dropped, compared without case.
+DEVICES = ["NUL", "sub/nul.txt", "CON", "aux.d/x", "Nul .txt", "nul:x"]
 # (name as stored, name as the message shows it): empty once the leading
 # separators are dropped.
 EMPTY_NAMES = [(b"", '""'), (b"\x00abc", '""'), (b"/", "/")]
-UNSAFE_NAMES = [(n, n) for n in TRAVERSALS] + EMPTY_NAMES
+UNSAFE_NAMES = [(n, n) for n in TRAVERSALS + DEVICES] + EMPTY_NAMES
 
 
 @pytest.mark.parametrize("name,shown", UNSAFE_NAMES, ids=[repr(n) for n, _ in UNSAFE_NAMES])
@@ -251,6 +254,15 @@ def test_empty_name_below_a_long_folder_makes_nothing(wine, length):
     result = wine.run(exe, ["-auto", wine.win_path(out)])
     assert result.box_texts == [UNSAFE_NAME.format(name='""')]
     assert not base.exists()
+
+
+def test_names_close_to_devices_are_files(wine):
+    names = ["CONSOLE", "com10", "nul_", "LPT0.txt", "auxiliary/x", "sub/x.con"]
+    exe = make_raw_sfx(wine, "near_devices", z.archive([z.Member(n, n.encode()) for n in names]))
+    out = wine.drive_c / "walk_out" / "near_devices"
+    result = run_auto(wine, exe, out)
+    assert result.box_texts == []
+    assert z.tree(out) == {"auxiliary/": None, "sub/": None, **{n: n.encode() for n in names}}
 
 
 # The look-up of an existing file takes no pattern: a wildcard name matches

@@ -145,6 +145,25 @@ TEST(UnsafeNames, EmptyOnceLeadingSeparatorsAreDropped) {
     for (auto& c : cases) EXPECT_EQ(IsUnsafeName(c.name) != 0, c.refused) << "'" << c.name << "'";
 }
 
+// Windows' rule: the part of a step before its first dot (or colon),
+// trailing blanks dropped, compared without case.
+TEST(UnsafeNames, DeviceNameInAnyStep) {
+    const char* refused[] = {
+        "NUL", "nul", "Nul", "CON", "con", "AUX", "PRN", "prn.txt", "COM1", "com9.log",
+        "Com5", "LPT1", "lpt9", "LpT3.doc", "CONIN$", "conout$", "CONOUT$.txt",
+        "nul.txt", "NUL.", "nul..", "nul ", "nul  ", "Nul .txt", "nul. .txt", "nul.tar.gz",
+        "con.", "aux.d/x", "sub/nul.txt", "a/b/COM1", "sub\\prn", "con/", "a\\AUX\\",
+        "nul:x", "CON:",
+    };
+    for (const char* name : refused) EXPECT_TRUE(IsUnsafeName(name)) << "'" << name << "'";
+    const char* accepted[] = {
+        "CONSOLE", "com10", "nul_", "COM0", "LPT0", "com", "lpt", "nu", "nulx.txt", "xnul",
+        " nul", "_nul", "CONIN", "CONOUT", "conin$x", "auxiliary/x", "sub/console.txt",
+        "COM1x", "LPT10.txt", "a.nul", "sub/x.con", "nul_/a", "n.ul",
+    };
+    for (const char* name : accepted) EXPECT_FALSE(IsUnsafeName(name)) << "'" << name << "'";
+}
+
 TEST(FolderWalk, StartsBehindTheShareOfAUncPath) {
     struct {
         const char* path;
