@@ -135,14 +135,8 @@ TEST(UnsafeNames, ParentStepAnywhereBetweenSeparators) {
 }
 
 TEST(UnsafeNames, EmptyOnceLeadingSeparatorsAreDropped) {
-    struct {
-        const char* name;
-        bool refused;
-    } cases[] = {
-        {"", true},    {"/", true},     {"\\", true}, {"//\\/", true},
-        {"/a", false}, {"//a", false},  {"a/", false}, {"a//", false},
-    };
-    for (auto& c : cases) EXPECT_EQ(IsUnsafeName(c.name) != 0, c.refused) << "'" << c.name << "'";
+    for (const char* name : {"", "/", "\\", "//\\/"}) EXPECT_TRUE(IsUnsafeName(name)) << "'" << name << "'";
+    for (const char* name : {"/a", "//a", "a/", "a//"}) EXPECT_FALSE(IsUnsafeName(name)) << "'" << name << "'";
 }
 
 // Windows' rule: the part of a step before its first dot (or colon),
