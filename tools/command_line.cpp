@@ -1,6 +1,6 @@
 // Parses the builder's options into BuildOptions, prints its help and names
-// the flags of its success line. Called by main. The normal options and the test-only options sit in two tables so
-// that the help keeps them apart.
+// the flags of its success line. Called by main. The normal options and the
+// test-only options sit in two tables so that the help keeps them apart.
 #include "command_line.h"
 
 #include <cerrno>
