@@ -13,6 +13,11 @@ add_library(tsfx_pure STATIC ${TSFX_PURE_SOURCES})
 target_include_directories(tsfx_pure PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(tsfx_pure PRIVATE -Wall -Wextra -Wno-unused-parameter ${TSFX_SANITIZER_FLAGS})
 
+# The stub of the win32 preset's build, which the builder of this tree uses
+# by default, its tests build with and `cmake --install` installs.
+set(TSFX_STUB_FILE ${PROJECT_SOURCE_DIR}/build/win32/tsfx32.exe CACHE FILEPATH
+    "The stub of the win32 build")
+
 find_package(GTest REQUIRED)
 include(GoogleTest)
 

@@ -32,10 +32,11 @@ def main() -> int:
         archive = work / "example.zip"
         pack(source, archive)
         sfx = work / "example.exe"
-        bench.make_sfx(archive, sfx, "--auto", "--folder", TARGET,
-                       "--title", "Tolvane example", "--use-title")
-        print(f"self-extractor: {sfx.name}, {sfx.stat().st_size} bytes "
-              f"(stub {bench.STUB.stat().st_size} bytes, archive {archive.stat().st_size} bytes)")
+        made = bench.make_sfx(archive, sfx, "--auto", "--folder", TARGET,
+                              "--title", "Tolvane example", "--use-title")
+        # The builder's own line: the file, its size, members and flags.
+        print(made.stdout.decode(errors="replace").strip())
+        print(f"(stub {bench.STUB.stat().st_size} bytes, archive {archive.stat().st_size} bytes)")
 
         print("preparing a private Wine prefix ...")
         prefix = bench.WinePrefix(bench.make_template_prefix(work / "prefix"))

@@ -1,6 +1,6 @@
-// Parses the builder's options into BuildOptions and prints its help. Called
-// by main. The normal options and the test-only options sit in two tables so
-// that the help keeps them apart.
+// Parses the builder's options into BuildOptions, prints its help and names
+// the flags of its success line. Called by main. The normal options and the
+// test-only options sit in two tables so that the help keeps them apart.
 #include "command_line.h"
 
 #include <cerrno>
@@ -11,19 +11,19 @@
 
 namespace {
 
-enum class OptionKind { Flag, Text, Hex, Number, Switch };
+enum class OptionKind { Flag, Text, File, Hex, Number, Switch };
 
 struct OptionRule {
     const char* name;
     OptionKind kind;
     std::uint32_t bits;  // for Flag
-    int entry;           // ConfigStrings entry for Text, or the switch/value slot
+    int entry;           // ConfigStrings entry for Text, else the slot
     const char* help;
 };
 
-// Slots for Switch, Hex and Number options.
+// Slots for File, Switch, Hex and Number options.
 enum {
-    SlotNoPasswordFlag, SlotNoCrc, SlotFlags, SlotHelp,
+    SlotNoPasswordFlag, SlotNoCrc, SlotFlags, SlotHelp, SlotStub, SlotQuiet,
     SlotTestBadCrc, SlotTestEntryPoint, SlotTestEndRecord, SlotTestIncomplete,
     SlotTestTotalSize, SlotTestConfigFile, SlotTestRawArchive,
 };
@@ -47,6 +47,8 @@ const OptionRule NormalOptions[] = {
     {"--startup-okcancel", OptionKind::Flag, SfxStartupAsks | SfxStartupOkCancel, 0, "start-up message asks OK/Cancel (0x180000)"},
     {"--flags", OptionKind::Hex, 0, SlotFlags, "HEX  OR raw bits into SfxFlags"},
     {"--no-crc", OptionKind::Switch, 0, SlotNoCrc, "StubCrc 0: no self-check"},
+    {"--stub", OptionKind::File, 0, SlotStub, "FILE  the stub program (default: the one installed beside the builder)"},
+    {"--quiet", OptionKind::Switch, 0, SlotQuiet, "no line on success"},
     {"--help", OptionKind::Switch, 0, SlotHelp, "this text"},
 };
 
@@ -56,15 +58,15 @@ const OptionRule TestOptions[] = {
     {"--test-end-record", OptionKind::Hex, 0, SlotTestEndRecord, "HEX  EndRecordOffset"},
     {"--test-incomplete", OptionKind::Switch, 0, SlotTestIncomplete, "CompleteWord 0"},
     {"--test-total-size", OptionKind::Number, 0, SlotTestTotalSize, "N  TotalUncompressedSize"},
-    {"--test-config-file", OptionKind::Text, 0, SlotTestConfigFile, "FILE  raw ConfigStrings block, unchecked"},
+    {"--test-config-file", OptionKind::File, 0, SlotTestConfigFile, "FILE  raw ConfigStrings block, unchecked"},
     {"--test-raw-archive", OptionKind::Switch, 0, SlotTestRawArchive, "append ZIP unparsed, offsets not moved"},
 };
 
-const OptionRule* FindOption(const std::string& name, bool& isTest) {
+const OptionRule* FindOption(const std::string& name) {
     for (const OptionRule& rule : NormalOptions)
-        if (name == rule.name) return isTest = false, &rule;
+        if (name == rule.name) return &rule;
     for (const OptionRule& rule : TestOptions)
-        if (name == rule.name) return isTest = true, &rule;
+        if (name == rule.name) return &rule;
     return nullptr;
 }
 
@@ -85,6 +87,8 @@ void ApplySlot(CommandLine& line, int slot, const std::string& name, const std::
     case SlotNoCrc: o.noCrc = true; break;
     case SlotFlags: o.flags |= ParseValue(name, value, 16); break;
     case SlotHelp: line.help = true; break;
+    case SlotStub: line.stubPath = value; break;
+    case SlotQuiet: line.quiet = true; break;
     case SlotTestBadCrc: o.testBadCrc = true; break;
     case SlotTestEntryPoint: o.testEntryPoint = ParseValue(name, value, 16); break;
     case SlotTestEndRecord: o.testEndRecord = ParseValue(name, value, 16); break;
@@ -127,35 +131,56 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             optionsEnded = true;
             continue;
         }
-        bool isTest = false;
-        const OptionRule* rule = FindOption(arg, isTest);
+        const OptionRule* rule = FindOption(arg);
         if (!rule) Refuse("unknown option " + arg + " (see --help)");
         std::string value;
-        if (rule->kind == OptionKind::Text || rule->kind == OptionKind::Hex ||
-            rule->kind == OptionKind::Number) {
+        if (rule->kind != OptionKind::Flag && rule->kind != OptionKind::Switch) {
             if (i + 1 >= argc) Refuse(arg + " wants a value");
             value = argv[++i];
         }
         if (rule->kind == OptionKind::Flag)
             line.options.flags |= rule->bits;
-        else if (rule->kind == OptionKind::Text && !isTest)
+        else if (rule->kind == OptionKind::Text)
             line.options.config.entry[rule->entry] = value;
         else
             ApplySlot(line, rule->entry, arg, value);
     }
     if (line.help) return line;
-    if (paths.size() != 3) Refuse("usage: tsfx-build [options] STUB ZIP OUT (see --help)");
-    line.stubPath = paths[0];
-    line.zipPath = paths[1];
-    line.outPath = paths[2];
+    if (paths.size() != 2 && paths.size() != 3)
+        Refuse("usage: tsfx-build [options] [STUB] ZIP OUT (see --help)");
+    if (paths.size() == 3) {
+        if (!line.stubPath.empty()) Refuse("the stub is named twice: by --stub and by " + paths[0]);
+        line.stubPath = paths[0];
+    }
+    line.zipPath = paths[paths.size() - 2];
+    line.outPath = paths[paths.size() - 1];
     return line;
 }
 
 void PrintHelp() {
-    std::printf("usage: tsfx-build [options] STUB ZIP OUT\n"
-                "Makes a self-extractor OUT from the stub program STUB and the ZIP archive ZIP.\n\n"
+    std::printf("usage: tsfx-build [options] [STUB] ZIP OUT\n"
+                "Makes a self-extractor OUT from the ZIP archive ZIP and the stub program STUB\n"
+                "(or --stub FILE; without either, the stub installed beside the builder, or\n"
+                "the one of its build tree).\n\n"
                 "Options:\n");
     PrintRules(NormalOptions, sizeof NormalOptions / sizeof NormalOptions[0]);
     std::printf("\nTest-only options (deliberately damaged output):\n");
     PrintRules(TestOptions, sizeof TestOptions / sizeof TestOptions[0]);
+}
+
+std::string DescribeFlags(std::uint32_t flags) {
+    if (flags == 0) return "none";
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", flags);
+    // Last to first, so that --startup-okcancel takes its bits before
+    // --startup-yesno, whose bit it includes.
+    std::string names;
+    std::uint32_t left = flags;
+    for (std::size_t i = sizeof NormalOptions / sizeof NormalOptions[0]; i-- > 0;) {
+        const OptionRule& rule = NormalOptions[i];
+        if (rule.kind != OptionKind::Flag || (left & rule.bits) != rule.bits) continue;
+        left &= ~rule.bits;
+        names = std::string(rule.name) + (names.empty() ? "" : " ") + names;
+    }
+    return names.empty() ? hex : std::string(hex) + " (" + names + ")";
 }

@@ -15,6 +15,7 @@ struct ArchivePart {
     std::uint32_t endRecordOffset = 0;
     std::uint32_t totalUncompressed = 0;
     bool anyEncrypted = false;
+    std::optional<std::size_t> members;
 };
 
 ArchivePart PlaceArchive(const Bytes& zip, std::uint32_t archiveOffset, const BuildOptions& options) {
@@ -28,12 +29,13 @@ ArchivePart PlaceArchive(const Bytes& zip, std::uint32_t archiveOffset, const Bu
     part.endRecordOffset = archiveOffset + (layout.endRecord - layout.copyStart);
     part.totalUncompressed = std::uint32_t(layout.totalUncompressed);
     part.anyEncrypted = layout.anyEncrypted;
+    part.members = layout.centralHeaders.size();
     return part;
 }
 
 }  // namespace
 
-Bytes BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions& options) {
+SelfExtractor BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions& options) {
     StubImage image = ReadStubImage(stub);
     std::uint32_t blockAt = FindHeaderBlock(stub);
 
@@ -62,7 +64,11 @@ Bytes BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions
     block.CompleteWord = options.testIncomplete ? 0 : 1;
     block.EntryPointRva = options.testEntryPoint.value_or(image.entryPointRva);
 
-    Bytes file = stub;
+    SelfExtractor made;
+    made.flags = block.SfxFlags;
+    made.members = archive.members;
+    Bytes& file = made.file;
+    file = stub;
     file.insert(file.end(), config.begin(), config.end());
     StoreHeaderBlock(file, blockAt, block);
     if (!options.noCrc) {
@@ -73,5 +79,5 @@ Bytes BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions
         StoreHeaderBlock(file, blockAt, block);
     }
     file.insert(file.end(), archive.bytes.begin(), archive.bytes.end());
-    return file;
+    return made;
 }

@@ -22,5 +22,11 @@ struct BuildOptions {
     bool testRawArchive = false;           // archive appended unparsed
 };
 
+struct SelfExtractor {
+    Bytes file;
+    std::uint32_t flags = 0;              // SfxFlags as written
+    std::optional<std::size_t> members;   // central-directory entries; none when unparsed
+};
+
 // Refuses (see refusal.h) anything the stub could not read.
-Bytes BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions& options);
+SelfExtractor BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions& options);

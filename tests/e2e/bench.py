@@ -12,6 +12,7 @@ the driver's script language.
 
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -313,6 +314,45 @@ def make_template_prefix(path: Path) -> Path:
     _regedit(path, BASE_SETTINGS, env)
     subprocess.run(["wineserver", "-w"], env=env, check=True, timeout=120)
     return path
+
+
+def start_xvfb() -> Tuple[subprocess.Popen, str]:
+    """Xvfb on a display number it picks itself (never a fixed one): the
+    process and the display name, ":N"."""
+    if shutil.which("Xvfb") is None:
+        raise BenchError("Xvfb is not installed (see setup.sh)")
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], 30)
+        chunk = os.read(read_end, 16) if ready else b""
+        if not chunk:
+            xvfb.kill()
+            os.close(read_end)
+            raise BenchError("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return xvfb, ":" + number.decode().strip()
+
+
+def make_x_prefix(template: Path, path: Path, display: str) -> "WinePrefix":
+    """A copy of the template prefix on an X display, for screenshots: the
+    X11 driver, one virtual desktop, the Tahoma and Marlett fonts (captions
+    and their buttons); its wineserver started."""
+    prefix = WinePrefix.copy_of(template, path, display)
+    prefix.reg_import(X11_SETTINGS)
+    subprocess.run(["wineserver", "-w"], env=prefix.env(), timeout=120)
+    fonts = prefix.drive_c / "windows" / "Fonts"
+    fonts.mkdir(parents=True, exist_ok=True)
+    for font in Path("/usr/share/wine/fonts").glob("*.ttf"):
+        if font.name == "marlett.ttf" or font.name.startswith("tahoma"):
+            shutil.copy(font, fonts / font.name)
+    prefix.start_server()
+    return prefix
 
 
 class WinePrefix:

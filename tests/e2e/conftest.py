@@ -10,10 +10,7 @@ Every prefix lives under one temporary folder and ends with `wineserver -k`
 on that prefix only.
 """
 
-import os
-import select
 import shutil
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
@@ -62,40 +59,13 @@ def fresh_wine(wine_template, bench_root):
     shutil.rmtree(path.parent, ignore_errors=True)
 
 
-def _start_xvfb():
-    """Xvfb on a display number it picks itself (never a fixed one)."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], 30)
-        chunk = os.read(read_end, 16) if ready else b""
-        if not chunk:
-            xvfb.kill()
-            os.close(read_end)
-            pytest.fail("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    return xvfb, ":" + number.decode().strip()
-
-
 @pytest.fixture(scope="session")
 def wine_x(wine_template, bench_root):
-    if shutil.which("Xvfb") is None:
-        pytest.fail("Xvfb is not installed (see .ci/run)")
-    xvfb, display = _start_xvfb()
-    prefix = bench.WinePrefix.copy_of(wine_template, bench_root / "x11", display)
-    prefix.reg_import(bench.X11_SETTINGS)
-    subprocess.run(["wineserver", "-w"], env=prefix.env(), timeout=120)
-    fonts = prefix.drive_c / "windows" / "Fonts"
-    fonts.mkdir(parents=True, exist_ok=True)
-    for font in Path("/usr/share/wine/fonts").glob("*.ttf"):
-        if font.name == "marlett.ttf" or font.name.startswith("tahoma"):
-            shutil.copy(font, fonts / font.name)
-    prefix.start_server()
+    try:
+        xvfb, display = bench.start_xvfb()
+    except bench.BenchError as error:
+        pytest.fail(str(error))
+    prefix = bench.make_x_prefix(wine_template, bench_root / "x11", display)
     yield prefix
     prefix.close()
     xvfb.terminate()

@@ -7,5 +7,7 @@ target_sources(unit_builder PRIVATE ${builder_sources})
 target_link_libraries(unit_builder PRIVATE ZLIB::ZLIB)
 target_compile_definitions(unit_builder PRIVATE
     TSFX_BUILD_TOOL="$<TARGET_FILE:tsfx-build>"
-    TSFX_REAL_STUB="${PROJECT_SOURCE_DIR}/build/win32/tsfx32.exe")
+    TSFX_REAL_STUB="${TSFX_STUB_FILE}"
+    TSFX_HOST_BUILD="${CMAKE_BINARY_DIR}"
+    TSFX_CMAKE="${CMAKE_COMMAND}")
 add_dependencies(unit_builder tsfx-build)

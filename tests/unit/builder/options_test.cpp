@@ -200,7 +200,7 @@ TEST(BuilderOptions, HelpListsTheTestOptionsApart) {
                                "--use-title", "--password", "--no-password-flag", "--auto",
                                "--crc-from-section-table", "--disk-set", "--exe-segments",
                                "--title-caption", "--startup-yesno", "--startup-okcancel", "--flags",
-                               "--no-crc"})
+                               "--no-crc", "--stub", "--quiet"})
         EXPECT_LT(r.output.find(std::string("  ") + normal + " "), testSection) << normal;
     for (const char* test : {"--test-bad-crc", "--test-entry-point", "--test-end-record",
                              "--test-incomplete", "--test-total-size", "--test-config-file",

@@ -208,8 +208,9 @@ TEST(BuilderRefuses, CommandLinesItCannotRead) {
         {"--test-total-size 4294967296" + paths, "below 2^32"},
         {"--test-total-size 12x" + paths, "number"},
         {"", "usage: tsfx-build"},
-        {"a b", "usage: tsfx-build"},
+        {"a", "usage: tsfx-build"},
         {paths + " extra", "usage: tsfx-build"},
+        {"--stub " + Quote(f.Path("stub.exe")) + paths, "the stub is named twice"},
     };
     for (auto& c : cases) {
         RunResult r = RunBuilder(c.arguments);
