@@ -47,8 +47,9 @@ if [ "$(id -u)" -ne 0 ]; then
     {
         echo "setup: missing Debian packages: ${missing[*]:-none}"
         echo "setup: install them as root with:"
-        [ "$i386" = yes ] || printf '    dpkg --add-architecture i386 &&'
-        echo "    apt-get update && apt-get install -y ${missing[*]}"
+        command="apt-get update && apt-get install -y ${missing[*]}"
+        [ "$i386" = yes ] || command="dpkg --add-architecture i386 && $command"
+        echo "    $command"
     } >&2
     exit 1
 fi
