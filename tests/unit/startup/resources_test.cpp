@@ -302,6 +302,24 @@ protected:
     std::string dir;
 };
 
+// A letter above 127 in a text is stored in the OEM code page 437 (the
+// o-umlaut as 0x94), for the stub to convert to the ANSI code page.
+TEST_F(BrokenSources, StoresTextsInTheOemCodePage) {
+    ReplaceLine("messages.txt", "03:", "03: Malm\xc3\xb6");
+    ASSERT_EQ(Run(), 0);
+    std::string source = Read(dir + "/out/builtin_streams.cpp");
+    size_t at = source.find("MessageTableStored[");
+    ASSERT_NE(at, std::string::npos);
+    std::vector<uint8> stored;
+    for (size_t end = source.find("};", at); (at = source.find("0x", at)) < end; at += 2)
+        stored.push_back(static_cast<uint8>(std::stoul(source.substr(at, 4), nullptr, 16)));
+    ASSERT_GT(stored.size(), MessageTableStreamStart);
+    std::vector<uint8> table = RawInflate(stored.data() + MessageTableStreamStart,
+                                          static_cast<uint32>(stored.size() - MessageTableStreamStart));
+    const char* text = reinterpret_cast<const char*>(table.data()) + Word(stored.data() + 4 * 3);
+    EXPECT_STREQ(text, "Malm\x94");
+}
+
 TEST_F(BrokenSources, TheCopyBuilds) {
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(Wrote());
