@@ -108,8 +108,8 @@ def disk_set(wine, tmp_path):
 @pytest.mark.parametrize("give_up", ["cancel", "abort"])
 def test_giving_up_at_a_disk_prompt_ends_the_run(fresh_wine, tmp_path, give_up):
     wine = fresh_wine
-    disks, unlabelled = disk_set(wine, tmp_path)
-    before = {p: digest(p) for p in [*tmp_path.glob("*/SET.EXE")]}
+    _, unlabelled = disk_set(wine, tmp_path)
+    before = {p: digest(p) for p in tmp_path.glob("*/SET.EXE")}
     out = z.fresh_folder(wine, "set_out")
     steps = [MAIN, "set 106 " + q(wine.win_path(out)), "press &Unzip", f"wait box text={q(prompt(2))}"]
     if give_up == "cancel":
