@@ -1,10 +1,12 @@
 """Archives for the extraction tests: a small corpus of files and folders,
 archives of it written by Python's zipfile, Info-ZIP zip and 7z, hand-made
-records for the malformed cases, and the oracle (Info-ZIP unzip) that every
-extracted tree is compared with."""
+records for the malformed cases, the oracle (Info-ZIP unzip) that every
+extracted tree is compared with, and a run that traces the texts the program
+gives its dialog items."""
 
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -248,3 +250,26 @@ def fresh_folder(wine, *parts):
     out = wine.drive_c.joinpath(*parts)
     shutil.rmtree(out, ignore_errors=True)
     return out
+
+
+# ---- texts the program gives its dialog items ----
+
+RELAY_KEY = r"HKCU\Software\Wine\Debug"
+_ITEM_TEXT_CALL = re.compile(
+    r'Call user32\.SetDlgItemTextA\(([0-9a-f]+),([0-9a-f]+),[0-9a-f]+ ("(?:[^"\\]|\\.)*")\)')
+
+
+def run_tracing_item_texts(wine, exe, script, **options):
+    """wine.run with Wine's relay trace of the program's SetDlgItemTextA
+    calls, which sees a text that the dialog does not outlive (the status
+    line's last text before a failed run ends the dialog). Returns the
+    result and the texts given to each item id, in order: {id: [text]}."""
+    wine.reg_add(RELAY_KEY, "RelayInclude", "user32.SetDlgItemTextA")
+    try:
+        result = wine.run(exe, script=script, env={"WINEDEBUG": "+relay"}, **options)
+    finally:
+        wine.reg_delete(RELAY_KEY, "RelayInclude")
+    texts = {}
+    for match in _ITEM_TEXT_CALL.finditer(result.stderr):
+        texts.setdefault(int(match.group(2), 16), []).append(bench.unquote(match.group(3)).decode("cp1252"))
+    return result, texts

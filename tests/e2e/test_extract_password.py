@@ -8,9 +8,11 @@ mode, archives that mix encrypted and plain members, and archives that ask
 nothing or have no password flag."""
 
 import random
+import struct
 import subprocess
 import tempfile
 import zipfile
+import zlib
 from pathlib import Path
 
 import pytest
@@ -67,7 +69,8 @@ DESCRIPTOR = {"zip": True, "zip-streamed": True, "7z": False}
 def check_archive(path, files, password, descriptor):
     """The fixture is what the test needs: every file member encrypted, bit 3
     as expected in the local headers and in zipinfo's view of the central
-    directory, and Python's zipfile decrypts it with the password."""
+    directory, Python's zipfile decrypts it with the password, and every
+    encryption header fits the password."""
     for name, _date, _time, flags in z.local_headers(str(path)):
         if not name.endswith("/"):
             assert flags & 1, f"{path.name}: {name} is not encrypted"
@@ -80,6 +83,7 @@ def check_archive(path, files, password, descriptor):
         for info in archive.infolist():
             if info.filename in files:
                 assert archive.read(info, pwd=password.encode()) == files[info.filename]
+    assert all(header_fits(password.encode(), header, check) for header, check in encryption_headers(path))
 
 
 @pytest.fixture(scope="module")
@@ -136,16 +140,78 @@ def test_dialog_then_the_right_password_extracts_every_file(wine, archives, make
     assert len(result.boxes) == 1, "nothing but the result box"
 
 
-@pytest.mark.parametrize("maker,typed", [
-    ("zip", "tolvane pass"),       # check byte from the time
-    ("7z", "Tolvane pas"),         # check byte from the CRC
-    ("7z", PASSWORD + "s"),
+def crc_step(crc, byte):
+    """One byte of the CRC-32 that the key schedule runs on."""
+    return zlib.crc32(bytes([byte]), crc ^ 0xFFFFFFFF) ^ 0xFFFFFFFF
+
+
+def header_fits(password, header, check):
+    """Whether the 12-byte encryption header, decrypted with the password by
+    the traditional ZIP cipher, ends in the check byte."""
+    keys = [0x12345678, 0x23456789, 0x34567890]
+
+    def update(byte):
+        keys[0] = crc_step(keys[0], byte)
+        keys[1] = ((keys[1] + (keys[0] & 0xFF)) * 134775813 + 1) & 0xFFFFFFFF
+        keys[2] = crc_step(keys[2], keys[1] >> 24)
+
+    for byte in password:
+        update(byte)
+    for byte in header:
+        t = (keys[2] | 2) & 0xFFFF
+        plain = byte ^ ((t * (t ^ 1)) & 0xFFFF) >> 8
+        update(plain)
+    return plain == check
+
+
+def encryption_headers(path):
+    """(12-byte header, check byte) of every encrypted member, in file order;
+    the check byte is the time's high byte when bit 3 is set, else the CRC's."""
+    out = []
+    with zipfile.ZipFile(path) as archive, open(path, "rb") as f:
+        for info in sorted(archive.infolist(), key=lambda i: i.header_offset):
+            f.seek(info.header_offset)
+            flags, dos_time, crc, name_length, extra_length = struct.unpack("<6xH2xH2xI8xHH", f.read(30))
+            if flags & 1:
+                f.seek(name_length + extra_length, 1)
+                out.append((f.read(12), dos_time >> 8 if flags & 8 else crc >> 24))
+    return out
+
+
+# Wrong passwords of three kinds, each a list to choose from: the first
+# whose check byte no member's header accepts is typed, since about one
+# password in 256 passes the check of a freshly made archive by chance.
+WRONG_PASSWORDS = {
+    "case": [PASSWORD[:i] + PASSWORD[i].swapcase() + PASSWORD[i + 1:]
+             for i in range(len(PASSWORD)) if PASSWORD[i].isalpha()],
+    "shorter": [PASSWORD[:-k] for k in range(1, len(PASSWORD))],
+    "longer": [PASSWORD + c for c in "sabcdefghijklmnopqrtuvwxyz"],
+}
+
+
+def wrong_password(archive, kind):
+    headers = encryption_headers(archive)
+    assert headers
+    for typed in WRONG_PASSWORDS[kind]:
+        if not any(header_fits(typed.encode(), header, check) for header, check in headers):
+            return typed
+    raise AssertionError(f"every {kind} password passes a check byte of {archive}")
+
+
+@pytest.mark.parametrize("maker,kind", [
+    ("zip", "case"),       # check byte from the time
+    ("7z", "shorter"),     # check byte from the CRC
+    ("7z", "longer"),
 ])
-def test_wrong_password_ends_the_run(wine, archives, maker, typed):
-    with zipfile.ZipFile(archives[maker]) as archive, pytest.raises(RuntimeError):
-        archive.read(archive.infolist()[0], pwd=typed.encode())   # its check byte differs too
-    out = out_folder(wine, f"wrong-{maker}")
-    exe = make_exe(wine, archives[maker], f"wrong-{maker}", "--folder", wine.win_path(out))
+def test_wrong_password_ends_the_run(wine, archives, maker, kind):
+    typed = wrong_password(archives[maker], kind)
+    with zipfile.ZipFile(archives[maker]) as archive:
+        for info in archive.infolist():
+            if info.flag_bits & 1:
+                with pytest.raises(RuntimeError):
+                    archive.read(info, pwd=typed.encode())   # zipfile's check byte differs too
+    out = out_folder(wine, f"wrong-{maker}-{kind}")
+    exe = make_exe(wine, archives[maker], f"wrong-{maker}-{kind}", "--folder", wine.win_path(out))
     result = wine.run(exe, script=[
         MAIN, "press &Unzip", ASK, f"set 402 {q(typed)}", "press OK",
         f"answer OK text={q(WRONG)}", "exit code=0"])

@@ -239,22 +239,48 @@ def test_config_strings_fill_the_dialog_and_the_startup_message(wine, tmp_path):
     assert result.exit_code == 0
 
 
+def table_stream_in_stub():
+    """The stub's bytes, where its message-table stream starts in them, the
+    stream and the 53 stored offsets, as the resource step made them."""
+    stored = make_resources.build(str(bench.ROOT / "resources"))
+    stream = stored["stored"][stored["stream_start"]:]
+    offsets = struct.unpack_from("<53I", stored["stored"])
+    content = bench.STUB.read_bytes()
+    at = content.find(stream)
+    assert at > 0 and content.find(stream, at + 1) < 0
+    return content, at, stream, offsets
+
+
+def stub_with_stream(folder: Path, name: str, stream: bytes) -> Path:
+    """A copy of the stub whose message-table stream begins with this one,
+    which must fit into the stream's place."""
+    content, at, shipped, _ = table_stream_in_stub()
+    assert len(stream) <= len(shipped)
+    stub = folder / name
+    stub.write_bytes(content)
+    patch(stub, at, stream)
+    return stub
+
+
 def damaged_table_stub(folder: Path) -> Path:
     """A copy of the stub whose message-table stream begins with a complete
     stream of its own that decodes to 7,000 bytes, more than the table's
     working buffer holds."""
-    stored = make_resources.build(str(bench.ROOT / "resources"))
-    stream = stored["stored"][stored["stream_start"]:]
-    content = bench.STUB.read_bytes()
-    at = content.find(stream)
-    assert at > 0 and content.find(stream, at + 1) < 0
     encoder = zlib.compressobj(9, zlib.DEFLATED, -15, 9, zlib.Z_FIXED)
-    overlong = encoder.compress(b"x" * 7000) + encoder.flush()
-    assert len(overlong) < len(stream)
-    stub = folder / "damaged_stub.exe"
-    stub.write_bytes(content)
-    patch(stub, at, overlong)
-    return stub
+    return stub_with_stream(folder, "damaged_stub.exe", encoder.compress(b"x" * 7000) + encoder.flush())
+
+
+def converting_table_stub(folder: Path, credit: bytes) -> Path:
+    """A copy of the stub whose credit text (entry 43) is this one, padded
+    with blanks to the shipped text's length, so that every offset stays and
+    the table, deflated again, fits the stream's place."""
+    _, _, shipped, offsets = table_stream_in_stub()
+    table = bytearray(zlib.decompressobj(-15).decompress(shipped))
+    length = offsets[44] - 1 - offsets[43]
+    assert len(credit) <= length
+    table[offsets[43]:offsets[44] - 1] = credit.ljust(length)
+    encoder = zlib.compressobj(9, zlib.DEFLATED, -15, 9)
+    return stub_with_stream(folder, "converting_stub.exe", encoder.compress(bytes(table)) + encoder.flush())
 
 
 def test_damaged_message_table_stream(wine, tmp_path):
@@ -359,16 +385,37 @@ def test_planted_libraries_beside_the_stub_do_not_load(wine, tmp_path, probe_way
 
 
 CREDITS = ("Tolvane Self-Extractor\n\nUnpacks the Zip archive that it carries into a folder of your choice.\n"
-           "Written by the Tolvane team in Malm\u00f6.")
+           "Written by the Tolvane team in Malmo.")
 
 
-def test_texts_come_out_in_the_ansi_code_page(wine, tmp_path):
-    # The credit text's o-umlaut is stored as 0x94 (OEM 437) and shown as
-    # 0xF6 (ANSI 1252); the dialog template behind the texts is not converted.
+# The credit text is plain ASCII: the same in every code page, double-byte
+# ones included. The box's OK (id 1) is spelt in the locale's language.
+@pytest.mark.parametrize("locale", [None, "ru_RU", "ja_JP"])
+def test_about_shows_the_credit_text(wine, tmp_path, locale):
     sfx = make_sfx(tmp_path)
-    result = wine.run(sfx, "", ["wait dialog has=106", "press 112", "wait box", "press OK"] + CLOSE_DIALOG)
-    assert [(b.text, b.caption, b.buttons) for b in result.boxes] == [(CREDITS, TITLE, ["OK"])]
-    assert "\xf6".encode("cp1252") in result.boxes[0].raw_text
+    result = wine.run(sfx, "", ["wait dialog has=106", "press 112", "wait box", "press 1"] + CLOSE_DIALOG,
+                      locale=locale)
+    assert [(b.raw_text, b.caption) for b in result.boxes] == [(CREDITS.encode(), TITLE)]
+    assert result.boxes[0].item(1).kind == "push"
+    assert result.exit_code == 0
+
+
+# Letters above 127 in OEM code page 437: o-umlaut, u-umlaut, sharp s, e-acute.
+OEM_CREDIT = b"Made in Malm\x94, \x81ber Stra\xe1e und Caf\x82."
+
+
+# A stub whose credit text holds letters above 127: the texts come out in
+# the ANSI code page, converted from the system's OEM code page (437 to 1252
+# by default, 866 to 1251 under ru_RU). The dialog template behind the texts
+# is not converted.
+@pytest.mark.parametrize("locale, oem, ansi", [(None, "cp437", "cp1252"), ("ru_RU", "cp866", "cp1251")])
+def test_texts_come_out_in_the_ansi_code_page(wine, tmp_path, locale, oem, ansi):
+    sfx = make_sfx(tmp_path, stub=converting_table_stub(tmp_path, OEM_CREDIT))
+    result = wine.run(sfx, "", ["wait dialog has=106", "press 112", "wait box", "press 1"] + CLOSE_DIALOG,
+                      locale=locale)
+    shown = OEM_CREDIT.decode(oem).encode(ansi)
+    assert shown != OEM_CREDIT
+    assert [b.raw_text.rstrip(b" ") for b in result.boxes] == [shown]
     assert result.dialogs[0].item(105).text == "Unzip to &folder: "
     assert result.exit_code == 0
 

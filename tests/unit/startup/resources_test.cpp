@@ -60,25 +60,77 @@ TEST(MessageTableStream, StoredLayout) {
     EXPECT_EQ(Word(MessageTableStored + 4 * 52), MainDialogTemplateOffset);
 }
 
-TEST(MessageTableStream, TextsTheProgramShows) {
-    std::vector<uint8> table = Table();
-    struct { int index; const char* text; } cases[] = {
-        {0, "This is an incomplete self-extractor;\nplease re-create the file and try again."},
-        {1, "Please insert disk %d in drive %s."},
-        {4, "The disk in the drive appears to be\nmissing or has an incorrect label.\nInsert disk number %d."},
-        {7, "NOAUTO"},
-        {9, "AUTO"},
-        {10, "This 32-bit self-extracting Zip file requires Windows 95, 98 or NT"},
-        {36, "Error reading %s.  Possible cause: bad disk or file transfer error."},
-        {39, "Zip file is damaged, truncated, or has been changed since it was created.   "
-             "If you downloaded this file, try downloading again."},
-        {49, "TEMP"},
-        {51, "this self-extractor file"},
-        {3, ""},
+// Every text of the table, by index; the entries that the program never
+// shows are empty. The texts are plain ASCII, so that the conversion from
+// the system's OEM code page leaves them as they are in every code page.
+TEST(MessageTableStream, EveryText) {
+    static const char* const texts[52] = {
+        /* 0 */ "This is an incomplete self-extractor;\nplease re-create the file and try again.",
+        /* 1 */ "Please insert disk %d in drive %s.",
+        /* 2 */ "Please insert last disk of set in drive %s.",
+        /* 3 */ "",
+        /* 4 */ "The disk in the drive appears to be\nmissing or has an incorrect label.\nInsert disk number %d.",
+        /* 5 */ "No password specified",
+        /* 6 */ "Incorrect password specified",
+        /* 7 */ "NOAUTO",
+        /* 8 */ "Setup",
+        /* 9 */ "AUTO",
+        /* 10 */ "This 32-bit self-extracting Zip file requires Windows 95, 98 or NT",
+        /* 11 */ "Abort unzip operation?",
+        /* 12 */ "",
+        /* 13 */ "Unzip Aborted",
+        /* 14 */ "",
+        /* 15 */ "",
+        /* 16 */ "File %s already exists.  Overwrite file?",
+        /* 17 */ "No folder specified.",
+        /* 18 */ "",
+        /* 19 */ "",
+        /* 20 */ "",
+        /* 21 */ "%d file(s) unzipped successfully",
+        /* 22 */ "To unzip all files in %s to the specified folder press the Unzip button.",
+        /* 23 */ "",
+        /* 24 */ "",
+        /* 25 */ "",
+        /* 26 */ "",
+        /* 27 */ "Tolvane not found on your system.\n\nTolvane is an award-winning Windows archive utility "
+                 "that brings the convenience of Windows to the use of Zip files.  Tolvane features built-in "
+                 "ZIP and UNZIP and an easy to use drag-and-drop interface.  Fully functional evaluation "
+                 "versions of Tolvane are available from the Tolvane web site: https://www.tolvane.example/",
+        /* 28 */ "Can't create output file: %s",
+        /* 29 */ "Unsupported compression method",
+        /* 30 */ "ZIP damaged: file %s: Bad CRC %08lx (should be %08lx).  Possible cause: file transfer error.",
+        /* 31 */ "Invalid ZIP header.  Possible cause: file transfer error.",
+        /* 32 */ "Could not create \"%s\" - unzip operation cancelled.",
+        /* 33 */ "",
+        /* 34 */ "Unzipping %s",
+        /* 35 */ "Error writing to %s.  Possible cause: disk full.",
+        /* 36 */ "Error reading %s.  Possible cause: bad disk or file transfer error.",
+        /* 37 */ "I/O error on file.  Possible cause: file transfer error.",
+        /* 38 */ "To unzip all files in %s press the \"Unzip\" button. Files will be unzipped to the folder "
+                 "specified in the \"Unzip To Folder\" field. This folder will be created if it does not "
+                 "exist.\n\nYou can also unzip this file with a standard zip utility like Tolvane or PKUNZIP.",
+        /* 39 */ "Zip file is damaged, truncated, or has been changed since it was created.   "
+                 "If you downloaded this file, try downloading again.",
+        /* 40 */ "Zip contains the file name %s, which leads outside the target folder.  "
+                 "Unzip operation cancelled.",
+        /* 41 */ "",
+        /* 42 */ "",
+        /* 43 */ "Tolvane Self-Extractor\n\nUnpacks the Zip archive that it carries into a folder of your "
+                 "choice.\nWritten by the Tolvane team in Malmo.",
+        /* 44 */ "",
+        /* 45 */ "Drive %s is not a valid drive, unzip operation cancelled.",
+        /* 46 */ "",
+        /* 47 */ "",
+        /* 48 */ "Unzip to Folder:",
+        /* 49 */ "TEMP",
+        /* 50 */ "Zip contains filenames longer than are allowed by\nWindows. Tolvane Self-Extractor cannot "
+                 "process this\nZip file.",
+        /* 51 */ "this self-extractor file",
     };
-    for (auto& c : cases) EXPECT_STREQ(Text(table, c.index), c.text) << "entry " << c.index;
-    // Stored in the OEM code page 437: the credit text's o-umlaut is 0x94.
-    EXPECT_NE(std::strchr(Text(table, 43), '\x94'), nullptr);
+    std::vector<uint8> table = Table();
+    for (int i = 0; i < 52; i++) EXPECT_STREQ(Text(table, i), texts[i]) << "entry " << i;
+    for (uint32 at = 0; at < MainDialogTemplateOffset; at++)
+        EXPECT_LT(table[at], 0x80) << "a byte that the OEM code page decides, at " << at;
 }
 
 struct Item { uint32 style; int16_t x, y, cx, cy; uint16 id; std::string klass, text; };
@@ -249,6 +301,24 @@ protected:
     }
     std::string dir;
 };
+
+// A letter above 127 in a text is stored in the OEM code page 437 (the
+// o-umlaut as 0x94), for the stub to convert to the ANSI code page.
+TEST_F(BrokenSources, StoresTextsInTheOemCodePage) {
+    ReplaceLine("messages.txt", "03:", "03: Malm\xc3\xb6");
+    ASSERT_EQ(Run(), 0);
+    std::string source = Read(dir + "/out/builtin_streams.cpp");
+    size_t at = source.find("MessageTableStored[");
+    ASSERT_NE(at, std::string::npos);
+    std::vector<uint8> stored;
+    for (size_t end = source.find("};", at); (at = source.find("0x", at)) < end; at += 2)
+        stored.push_back(static_cast<uint8>(std::stoul(source.substr(at, 4), nullptr, 16)));
+    ASSERT_GT(stored.size(), MessageTableStreamStart);
+    std::vector<uint8> table = RawInflate(stored.data() + MessageTableStreamStart,
+                                          static_cast<uint32>(stored.size() - MessageTableStreamStart));
+    const char* text = reinterpret_cast<const char*>(table.data()) + Word(stored.data() + 4 * 3);
+    EXPECT_STREQ(text, "Malm\x94");
+}
 
 TEST_F(BrokenSources, TheCopyBuilds) {
     EXPECT_EQ(Run(), 0);
