@@ -24,9 +24,13 @@ if(TARGET tsfx_resources)
 endif()
 target_include_directories(tsfx32 PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(tsfx32 PRIVATE ${TSFX_STUB_FLAGS})
+# The layout of the image is the linker script's (cmake/stub.ld).
+set(TSFX_STUB_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/stub.ld)
 target_link_options(tsfx32 PRIVATE
     -nostdlib -nostartfiles -Wl,-e,_EntryPoint@0 -Wl,-u,_HeaderBlock -mwindows
-    -Wl,--gc-sections -s -Wl,--disable-runtime-pseudo-reloc -Wl,--no-insert-timestamp)
+    -Wl,--gc-sections -s -Wl,--disable-runtime-pseudo-reloc -Wl,--no-insert-timestamp
+    -Wl,-T,${TSFX_STUB_LINKER_SCRIPT})
+set_target_properties(tsfx32 PROPERTIES LINK_DEPENDS ${TSFX_STUB_LINKER_SCRIPT})
 target_link_libraries(tsfx32 PRIVATE kernel32 user32 gdi32 advapi32 gcc)
 set_target_properties(tsfx32 PROPERTIES OUTPUT_NAME tsfx32 SUFFIX .exe)
 

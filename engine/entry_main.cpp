@@ -81,9 +81,9 @@ static void LoadShellFunctions() {
     HMODULE shell = LoadLibraryA(path);
     State.ShellLibrary.Library = shell;
     if (!shell) return;
-    State.ShellLibrary.SHBrowseForFolder = reinterpret_cast<void*>(GetProcAddress(shell, "SHBrowseForFolder"));
-    State.ShellLibrary.SHGetMalloc = reinterpret_cast<void*>(GetProcAddress(shell, "SHGetMalloc"));
-    State.ShellLibrary.SHGetPathFromIDList = reinterpret_cast<void*>(GetProcAddress(shell, "SHGetPathFromIDList"));
+    State.ShellLibrary.BrowseForFolder = reinterpret_cast<void*>(GetProcAddress(shell, "SHBrowseForFolder"));
+    State.ShellLibrary.GetMalloc = reinterpret_cast<void*>(GetProcAddress(shell, "SHGetMalloc"));
+    State.ShellLibrary.GetPathFromIDList = reinterpret_cast<void*>(GetProcAddress(shell, "SHGetPathFromIDList"));
 }
 
 static char* TextBlock(uint32 size) {
@@ -162,6 +162,7 @@ static void ReleaseProcessBlocks() {
 
 int SelfExtractorMain(OpaqueHandle instanceHandle, OpaqueHandle previous, char* rest, int show) {
     HINSTANCE instance = static_cast<HINSTANCE>(instanceHandle);
+    SetStateStartValues();
     RestrictLibrarySearch();
     MakeDialogFont();
     State.WaitCursor = LoadCursorA(nullptr, IDC_WAIT);

@@ -44,7 +44,7 @@ static void CentreOnScreen(HWND dialog) {
 
 static bool ShellBrowserPresent() {
     const ShellLibraryRecord& shell = State.ShellLibrary;
-    return shell.SHBrowseForFolder && shell.SHGetMalloc && shell.SHGetPathFromIDList &&
+    return shell.BrowseForFolder && shell.GetMalloc && shell.GetPathFromIDList &&
            State.BrowseAvailable;
 }
 
@@ -102,7 +102,7 @@ static void ShowAbout(HWND dialog) {
 static void BrowseForFolder(HWND dialog) {
     const ShellLibraryRecord& shell = State.ShellLibrary;
     IMalloc* allocator = nullptr;
-    if (reinterpret_cast<GetMallocCall>(shell.SHGetMalloc)(&allocator) != 0) return;
+    if (reinterpret_cast<GetMallocCall>(shell.GetMalloc)(&allocator) != 0) return;
     char displayName[LongTextSize];
     BROWSEINFOA browse;
     browse.hwndOwner = dialog;
@@ -113,9 +113,9 @@ static void BrowseForFolder(HWND dialog) {
     browse.lpfn = nullptr;
     browse.lParam = 0;
     browse.iImage = 0;
-    LPITEMIDLIST picked = reinterpret_cast<BrowseForFolderCall>(shell.SHBrowseForFolder)(&browse);
+    LPITEMIDLIST picked = reinterpret_cast<BrowseForFolderCall>(shell.BrowseForFolder)(&browse);
     if (picked) {
-        if (reinterpret_cast<PathFromIdListCall>(shell.SHGetPathFromIDList)(picked, State.TargetFolder))
+        if (reinterpret_cast<PathFromIdListCall>(shell.GetPathFromIDList)(picked, State.TargetFolder))
             SetDlgItemTextA(dialog, ItemFolder, State.TargetFolder);
         allocator->Free(picked);
     }

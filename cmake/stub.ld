@@ -1,0 +1,77 @@
+/* The stub's layout: code, one section for the imports, the read-only and
+   the initialised data, and the zero-filled data. Names and alignment are
+   the ones every Windows loader from 95 on takes: 4 KiB sections, 512-byte
+   file alignment (the toolchain's defaults, set on the command line). */
+SECTIONS
+{
+  . = SIZEOF_HEADERS;
+  . = ALIGN(__section_alignment__);
+  .text __image_base__ + __section_alignment__ :
+  {
+    *(.text)
+    *(SORT(.text$*))
+    *(.text.*)
+  }
+
+  /* The import directory, the lookup and address tables, the names, then
+     the program's data. Each import library's function objects add a word
+     to .idata$7 that only pulls the library's head object into the link;
+     the word is dead in the image and left out. The tail objects' .idata$7
+     holds the DLL's name and stays. The loader finds the tables by the
+     symbols the linker takes the directory entries from. */
+  .data BLOCK(__section_alignment__) :
+  {
+    ".idata$2" = ABSOLUTE(. - __image_base__);
+    KEEP (SORT(*)(.idata$2))
+    KEEP (SORT(*)(.idata$3))
+    LONG (0); LONG (0); LONG (0); LONG (0); LONG (0);
+    ".idata$4" = ABSOLUTE(. - __image_base__);
+    KEEP (SORT(*)(.idata$4))
+    ".idata$5" = ABSOLUTE(. - __image_base__);
+    __IAT_start__ = .;
+    KEEP (SORT(*)(.idata$5))
+    __IAT_end__ = .;
+    ".idata$6" = ABSOLUTE(. - __image_base__);
+    KEEP (SORT(*)(.idata$6))
+    KEEP (*:lib*t.o(.idata$7))
+    *(.rdata)
+    *(SORT(.rdata$*))
+    *(.data)
+    *(SORT(.data$*))
+  }
+
+  .bss BLOCK(__section_alignment__) :
+  {
+    *(.bss)
+    *(SORT(.bss$*))
+    *(COMMON)
+  }
+
+  /* Constructor and destructor lists: the stub has no runtime that would
+     run them, so this section must stay empty and then does not exist.
+     The build fails when it shows up in the image. */
+  .ctors BLOCK(__section_alignment__) :
+  {
+    KEEP (*(.ctors)) KEEP (*(.ctor)) KEEP (*(SORT(.ctors.*)))
+    KEEP (*(.dtors)) KEEP (*(.dtor)) KEEP (*(SORT(.dtors.*)))
+    KEEP (*(.init_array)) KEEP (*(SORT(.init_array.*)))
+    KEEP (*(.fini_array)) KEEP (*(SORT(.fini_array.*)))
+    KEEP (*(.CRT$*))
+  }
+
+  .reloc BLOCK(__section_alignment__) :
+  {
+    *(.reloc)
+  }
+
+  /DISCARD/ :
+  {
+    *(.idata$7)
+    *(.debug*)
+    *(.drectve)
+    *(.note.GNU-stack)
+    *(.gnu.lto_*)
+    *(.eh_frame*)
+    *(.rdata$zzz)
+  }
+}
