@@ -1,7 +1,11 @@
-/* The stub's layout: code, one section for the imports, the read-only and
-   the initialised data, and the zero-filled data. Names and alignment are
-   the ones every Windows loader from 95 on takes: 4 KiB sections, 512-byte
-   file alignment (the toolchain's defaults, set on the command line). */
+/* The stub's layout: three sections, so that the headers fit in 512 bytes:
+   the code; the imports, the read-only, the initialised and the
+   zero-filled data in one writable section; the base relocations (kept for
+   ASLR). Alignment stays the toolchain's default, which every Windows
+   loader from 95 on takes: 4 KiB in memory, 512 bytes in the file.
+   The linker writes the zero-filled tail of the data section into the file;
+   cmake/trim_stub.py cuts it off behind the link, at the symbol
+   __stub_zero_fill_start, and the loader fills it with zeros again. */
 SECTIONS
 {
   . = SIZEOF_HEADERS;
@@ -38,10 +42,7 @@ SECTIONS
     *(SORT(.rdata$*))
     *(.data)
     *(SORT(.data$*))
-  }
-
-  .bss BLOCK(__section_alignment__) :
-  {
+    __stub_zero_fill_start = .;
     *(.bss)
     *(SORT(.bss$*))
     *(COMMON)
