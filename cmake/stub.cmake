@@ -10,7 +10,9 @@ endif()
 # this preset by the toolchain's g++; the toolchain's ld links the stub.
 # No -fdata-sections: with it zero-initialised globals land in the file's
 # data instead of the zero-filled section. Win32 promises only 4-byte stack
-# alignment and the stub uses no SSE, so it asks for no more.
+# alignment and the stub uses no SSE, so it asks for no more. (-mregparm=3
+# would save 350 bytes, but clang applies it to the Windows API's stdcall
+# declarations too.)
 find_program(TSFX_CLANG NAMES clang clang-14 REQUIRED)
 set(TSFX_STUB_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/stub-cxx.sh ${TSFX_CLANG})
 set(TSFX_STUB_FLAGS

@@ -17,12 +17,17 @@ SECTIONS
     *(.text.*)
   }
 
-  /* The import directory, the lookup and address tables, the names, then
-     the program's data. Each import library's function objects add a word
-     to .idata$7 that only pulls the library's head object into the link;
-     the word is dead in the image and left out. The tail objects' .idata$7
-     holds the DLL's name and stays. The loader finds the tables by the
-     symbols the linker takes the directory entries from. */
+  /* The import directory, the address tables, the names, then the
+     program's data. The loader finds the tables by the symbols the linker
+     takes the directory entries from.
+     The import lookup tables (.idata$4) are left out: each descriptor's
+     lookup-table field is then 0, and every loader, from Windows 95 and NT
+     on, reads the names from the address table instead, which holds the
+     same entries until it is filled (the form Borland's linkers always
+     wrote). Each import library's function objects add a word to .idata$7
+     that only pulls the library's head object into the link; the word is
+     dead in the image and left out too. The tail objects' .idata$7 holds the
+     DLL's name and stays. */
   .data BLOCK(__section_alignment__) :
   {
     ".idata$2" = ABSOLUTE(. - __image_base__);
@@ -30,7 +35,6 @@ SECTIONS
     KEEP (SORT(*)(.idata$3))
     LONG (0); LONG (0); LONG (0); LONG (0); LONG (0);
     ".idata$4" = ABSOLUTE(. - __image_base__);
-    KEEP (SORT(*)(.idata$4))
     ".idata$5" = ABSOLUTE(. - __image_base__);
     __IAT_start__ = .;
     KEEP (SORT(*)(.idata$5))
@@ -67,6 +71,7 @@ SECTIONS
 
   /DISCARD/ :
   {
+    *(.idata$4)
     *(.idata$7)
     *(.debug*)
     *(.drectve)

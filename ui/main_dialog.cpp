@@ -5,6 +5,7 @@
 #include "engine/win32.h"
 #include <shlobj.h>
 #include "engine/bounded_format.h"
+#include "engine/byte_helpers.h"
 #include "engine/fatal_messages.h"
 #include "engine/header_block.h"
 #include "engine/message_table.h"
@@ -34,12 +35,33 @@ static void OnSetFont(HWND dialog) {
     }
 }
 
-static void CentreOnScreen(HWND dialog) {
+// The start of both dialogs: the dialog font on the dialog itself when the
+// code page wants it, and the dialog centred on the screen.
+void StartDialog(HWND dialog) {
+    if (State.UseDialogFont && State.DialogFont)
+        SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(State.DialogFont), TRUE);
     RECT frame;
     GetWindowRect(dialog, &frame);
     int x = (GetSystemMetrics(SM_CXSCREEN) + frame.left - frame.right) / 2;
     int y = (GetSystemMetrics(SM_CYSCREEN) + frame.top - frame.bottom) / 2;
     SetWindowPos(dialog, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// The template's place in its inflated block is not aligned; the copy is, as
+// the dialog manager requires. Without the copy no dialog is shown.
+INT_PTR RunTemplateDialog(const void* source, uint32 size, HWND owner, DLGPROC procedure) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    void* copy = block ? GlobalLock(block) : nullptr;
+    if (!copy) {
+        if (block) GlobalFree(block);
+        return 0;
+    }
+    CopyBytes(copy, source, size);
+    INT_PTR result = DialogBoxIndirectParamA(static_cast<HINSTANCE>(State.Instance),
+                                             static_cast<LPCDLGTEMPLATEA>(copy), owner, procedure, 0);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return result;
 }
 
 static bool ShellBrowserPresent() {
@@ -71,9 +93,7 @@ static void PresetFolder(HWND dialog) {
 }
 
 static INT_PTR OnInitDialog(HWND dialog) {
-    if (State.UseDialogFont && State.DialogFont)
-        SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(State.DialogFont), TRUE);
-    CentreOnScreen(dialog);
+    StartDialog(dialog);
     if (!ShellBrowserPresent()) DestroyWindow(GetDlgItem(dialog, ItemBrowse));
     SendDlgItemMessageA(dialog, ItemOverwrite, BM_SETCHECK, State.OverwriteWithoutPrompt ? 1 : 0, 0);
     HWND meter = GetDlgItem(dialog, ItemMeter);
