@@ -30,17 +30,14 @@ message("tsfx32.exe imports: ${names}")
 
 # The section table: "  N .name  size  vma  lma  offset  align".
 string(REGEX MATCHALL "\n +[0-9]+ [^ \n]+ +[0-9a-f]+" sections "${dump}")
-set(table "")
 foreach(s IN LISTS sections)
     string(REGEX REPLACE "^\n +[0-9]+ ([^ ]+) +([0-9a-f]+)$" "\\1;\\2" fields "${s}")
     list(GET fields 0 name)
     list(GET fields 1 hex)
     math(EXPR bytes "0x${hex}")
-    string(APPEND table " ${name} ${bytes}")
     if(name MATCHES "^\\.(ctors|dtors|init_array|fini_array|CRT)" AND bytes GREATER 0)
         message(FATAL_ERROR "tsfx32.exe holds ${bytes} bytes of constructor or destructor entries "
             "(section ${name}); the stub runs none, so every process-wide object must be "
             "constant-initialised")
     endif()
 endforeach()
-message("tsfx32.exe sections:${table}")

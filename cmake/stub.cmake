@@ -38,7 +38,9 @@ target_link_options(tsfx32 PRIVATE
     -nostdlib -nostartfiles -Wl,-e,_EntryPoint@0 -Wl,-u,_HeaderBlock -mwindows
     -Wl,--gc-sections -s -Wl,--disable-runtime-pseudo-reloc -Wl,--no-insert-timestamp
     -Wl,-T,${TSFX_STUB_LINKER_SCRIPT} -Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/tsfx32.map)
-set_target_properties(tsfx32 PROPERTIES LINK_DEPENDS ${TSFX_STUB_LINKER_SCRIPT})
+# A change to the script or to the steps behind the link links again.
+set_target_properties(tsfx32 PROPERTIES LINK_DEPENDS
+    "${TSFX_STUB_LINKER_SCRIPT};${PROJECT_SOURCE_DIR}/cmake/trim_stub.py;${PROJECT_SOURCE_DIR}/cmake/report_stub.cmake")
 target_link_libraries(tsfx32 PRIVATE kernel32 user32 gdi32 advapi32 gcc)
 set_target_properties(tsfx32 PROPERTIES OUTPUT_NAME tsfx32 SUFFIX .exe)
 

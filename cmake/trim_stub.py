@@ -95,6 +95,19 @@ def trim(stub, zero_fill_va):
     return bytes(data)
 
 
+def layout(stub):
+    """One line: the headers and each section's size in memory and in the file."""
+    pe = u32(stub, 0x3C)
+    optional = pe + 24
+    table = optional + u16(stub, pe + 20)
+    parts = [f"headers {u32(stub, optional + 60)}"]
+    for i in range(u16(stub, pe + 6)):
+        h = table + 40 * i
+        name = stub[h:h + 8].rstrip(b"\0").decode("ascii", "replace")
+        parts.append(f"{name} {u32(stub, h + 8)} ({u32(stub, h + 16)} in the file)")
+    return ", ".join(parts)
+
+
 def main():
     if len(sys.argv) != 3:
         raise SystemExit(__doc__)
@@ -105,6 +118,7 @@ def main():
     if trimmed != stub:
         with open(stub_path, "wb") as f:
             f.write(trimmed)
+    print(f"tsfx32.exe layout: {layout(trimmed)}")
     return 0
 
 
