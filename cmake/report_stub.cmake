@@ -1,7 +1,8 @@
-# Prints the stub's size and its sections, and fails the build when the stub
-# imports anything beyond KERNEL32, USER32, GDI32 and ADVAPI32 (or not all
-# four: a broken import directory would list none), or when it holds
-# constructor or destructor entries, which nothing in the stub would run.
+# Prints the stub's size, and fails the build when the stub imports anything
+# beyond KERNEL32, USER32, GDI32 and ADVAPI32 (or not all four: a broken
+# import directory would list none), or when it holds constructor or
+# destructor entries (a section of the linker script's lists that is not
+# empty), which nothing in the stub would run.
 file(SIZE ${STUB} size)
 math(EXPR kib "(${size} + 1023) / 1024")
 message("tsfx32.exe: ${size} bytes (${kib} KiB)")

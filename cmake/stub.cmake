@@ -10,15 +10,23 @@ endif()
 # this preset by the toolchain's g++; the toolchain's ld links the stub.
 # No -fdata-sections: with it zero-initialised globals land in the file's
 # data instead of the zero-filled section. Win32 promises only 4-byte stack
-# alignment and the stub uses no SSE, so it asks for no more. (-mregparm=3
-# would save 350 bytes, but clang applies it to the Windows API's stdcall
-# declarations too.)
+# alignment and the stub uses no SSE, so it asks for no more.
+# The stub's own functions take their first three arguments in registers
+# (-mregparm=3, about 530 bytes less code). clang would apply that to the stdcall
+# functions of the Windows API too, so __stdcall (behind WINAPI, CALLBACK,
+# APIENTRY and STDMETHODCALLTYPE) is redefined to ask for no register
+# arguments: every call into the system, and every procedure the system
+# calls, keeps the system's convention. The compiler's own memcpy and memset
+# calls use registers as well, which is right only because the stub supplies
+# those itself (engine/runtime_support.cpp); nothing of a C runtime may be
+# linked into a program built with these flags.
 find_program(TSFX_CLANG NAMES clang clang-14 REQUIRED)
 set(TSFX_STUB_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/stub-cxx.sh ${TSFX_CLANG})
 set(TSFX_STUB_FLAGS
     -Oz -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -fno-threadsafe-statics -fno-stack-protector -ffunction-sections
     -fomit-frame-pointer -mstack-alignment=4
+    -mregparm=3 -U__stdcall "-D__stdcall=__attribute__((__stdcall__, __regparm__(0)))"
     -mno-sse -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type)
 
 add_executable(tsfx32 WIN32 ${TSFX_ALL_SOURCES})
