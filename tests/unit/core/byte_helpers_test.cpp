@@ -80,8 +80,9 @@ TEST(WipeBytes, ZeroesExactlyTheRangeAtEveryOffsetAndLength) {
     delete[] secret;
 }
 
-// The stub runs no constructors: the record must be all zero as the process
-// gets it, and the start values come from the code the program runs first.
+// The stub runs no constructors: the record must need none (checked when
+// this compiles), and the start values come from the code the program runs
+// first.
 TEST(ExtractState, StartsWithDiskOneAndEverythingElseEmpty) {
     static_assert(std::is_trivially_default_constructible<ExtractState>::value,
                   "a constructor would never run in the stub");
