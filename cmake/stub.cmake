@@ -10,7 +10,9 @@ endif()
 # this preset by the toolchain's g++; the toolchain's ld links the stub.
 # No -fdata-sections: with it zero-initialised globals land in the file's
 # data instead of the zero-filled section. Win32 promises only 4-byte stack
-# alignment and the stub uses no SSE, so it asks for no more.
+# alignment and the stub uses no SSE, so it asks for no more; nor does it ask
+# for more than a 386 (-march=i386: no cmov, which a 486 or a Pentium under
+# Windows 95 would not run; the code is no larger).
 # The stub's own functions take their first three arguments in registers
 # (-mregparm=3, about 530 bytes less code). clang would apply that to the stdcall
 # functions of the Windows API too, so __stdcall (behind WINAPI, CALLBACK,
@@ -25,7 +27,7 @@ set(TSFX_STUB_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/stub-cxx.sh ${TSFX_CLANG})
 set(TSFX_STUB_FLAGS
     -Oz -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -fno-threadsafe-statics -fno-stack-protector -ffunction-sections
-    -fomit-frame-pointer -mstack-alignment=4
+    -fomit-frame-pointer -mstack-alignment=4 -march=i386
     -mregparm=3 -U__stdcall "-D__stdcall=__attribute__((__stdcall__, __regparm__(0)))"
     -mno-sse -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type)
 
