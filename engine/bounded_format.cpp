@@ -9,7 +9,8 @@ struct Output {
     uint32 used;  // characters written so far
 };
 
-void Put(Output& out, char c) {
+// Out of line: the compiler would copy it into each of its ten callers.
+__attribute__((noinline)) void Put(Output& out, char c) {
     if (out.used + 1 < out.size) out.buffer[out.used++] = c;
 }
 

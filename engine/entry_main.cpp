@@ -81,9 +81,9 @@ static void LoadShellFunctions() {
     HMODULE shell = LoadLibraryA(path);
     State.ShellLibrary.Library = shell;
     if (!shell) return;
-    State.ShellLibrary.SHBrowseForFolder = reinterpret_cast<void*>(GetProcAddress(shell, "SHBrowseForFolder"));
-    State.ShellLibrary.SHGetMalloc = reinterpret_cast<void*>(GetProcAddress(shell, "SHGetMalloc"));
-    State.ShellLibrary.SHGetPathFromIDList = reinterpret_cast<void*>(GetProcAddress(shell, "SHGetPathFromIDList"));
+    State.ShellLibrary.BrowseForFolder = reinterpret_cast<void*>(GetProcAddress(shell, "SHBrowseForFolder"));
+    State.ShellLibrary.GetMalloc = reinterpret_cast<void*>(GetProcAddress(shell, "SHGetMalloc"));
+    State.ShellLibrary.GetPathFromIDList = reinterpret_cast<void*>(GetProcAddress(shell, "SHGetPathFromIDList"));
 }
 
 static char* TextBlock(uint32 size) {
@@ -134,21 +134,6 @@ static bool StartupMessageDeclined() {
     return false;
 }
 
-// The template's place in the table is not aligned; the copy is, as the
-// dialog manager requires. Without the copy no dialog is shown.
-static void RunMainDialog(HINSTANCE instance) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TemplateCopySize);
-    void* copy = block ? GlobalLock(block) : nullptr;
-    if (!copy) {
-        if (block) GlobalFree(block);
-        return;
-    }
-    CopyBytes(copy, MessageText(MsgMainDialog), TemplateCopySize);
-    DialogBoxIndirectParamA(instance, static_cast<LPCDLGTEMPLATEA>(copy), nullptr, MainDialogProc, 0);
-    GlobalUnlock(block);
-    GlobalFree(block);
-}
-
 static void ReleaseProcessBlocks() {
     FreeTextBlock(State.Title);
     FreeTextBlock(State.InfoText);
@@ -162,6 +147,7 @@ static void ReleaseProcessBlocks() {
 
 int SelfExtractorMain(OpaqueHandle instanceHandle, OpaqueHandle previous, char* rest, int show) {
     HINSTANCE instance = static_cast<HINSTANCE>(instanceHandle);
+    SetStateStartValues();
     RestrictLibrarySearch();
     MakeDialogFont();
     State.WaitCursor = LoadCursorA(nullptr, IDC_WAIT);
@@ -206,7 +192,7 @@ int SelfExtractorMain(OpaqueHandle instanceHandle, OpaqueHandle previous, char* 
     if (StartupMessageDeclined()) return 0;
     if (HeaderBlock.SfxFlags & SfxAuto) State.AutoMode = 1;
     ParseCommandLine(rest);
-    RunMainDialog(instance);
+    RunTemplateDialog(MessageText(MsgMainDialog), TemplateCopySize, nullptr, MainDialogProc);
     ReleaseExtractor();
     ReleaseProcessBlocks();
     return 0;

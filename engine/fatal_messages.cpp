@@ -24,7 +24,7 @@ void FatalMessage(const char* text) {
 // A literal, not a table entry: it is the one text that a failure can show
 // before the message table is loaded.
 void ReportHeaderCorrupt() {
-    FatalMessage(ProductTitle " header corrupt.  Possible cause:  bad disk or file transfer error");
+    FatalMessage(ProductTitleText " header corrupt.  Possible cause:  bad disk or file transfer error");
 }
 
 // Message 36 with the program's own path, then " <code>": with a path of 260

@@ -23,5 +23,8 @@ enum ReadCode {
     ReadCryptHeaderCode = 14,
 };
 
-// The product title: caption of every box but the start-up message.
-#define ProductTitle "Tolvane Self-Extractor"
+// The product title: caption of every box but the start-up message. One
+// array for the whole program (a literal would be copied into every file
+// that names it); inline, so that every file addresses it directly.
+#define ProductTitleText "Tolvane Self-Extractor"
+inline constexpr char ProductTitle[] = ProductTitleText;

@@ -6,8 +6,8 @@ compressed streams that the stub carries.
   main_dialog.dlg      the main dialog template, entry 52 of the table
   password_dialog.dlg  the password dialog template, a stream of its own
 
-It writes builtin_streams.cpp (the stored message table: 53 offsets, a zero
-word and the raw Deflate stream; the password template's raw Deflate stream)
+It writes builtin_streams.cpp (the stored message table: 53 two-byte offsets,
+a two-byte zero and the raw Deflate stream; the password template's raw Deflate stream)
 and builtin_streams.h (the arrays and their lengths as build constants). The
 step fails, and writes nothing, when a limit of the stub's loader is broken.
 
@@ -220,18 +220,21 @@ def build(sources):
     if offsets[TEXT_COUNT] + TEMPLATE_COPY > TABLE_BUFFER:
         raise BuildError(f"entry {TEXT_COUNT} at {offsets[TEXT_COUNT]}: its {TEMPLATE_COPY}-byte "
                          f"copy passes the {TABLE_BUFFER}-byte table")
+    # The table is far below 64 KiB: its offsets are stored in 16 bits.
+    if len(table) > 0xFFFF:
+        raise BuildError(f"the message table inflates to {len(table)} bytes: 16-bit offsets do not reach")
     if len(password_template) > PASSWORD_LIMIT:
         raise BuildError(f"the password template is {len(password_template)} bytes, "
                          f"above {PASSWORD_LIMIT}")
 
     stream = raw_deflate(table)
-    stored = struct.pack(f"<{ENTRY_COUNT}I", *offsets) + struct.pack("<I", 0) + stream
+    stored = struct.pack(f"<{ENTRY_COUNT}H", *offsets) + struct.pack("<H", 0) + stream
     password_stream = raw_deflate(password_template)
     check_no_signature("the stored message table", stored)
     check_no_signature("the password template stream", password_stream)
     return {
         "stored": stored,
-        "stream_start": ENTRY_COUNT * 4 + 4,
+        "stream_start": ENTRY_COUNT * 2 + 2,
         "stream_length": len(stream),
         "table_length": len(table),
         "template_offset": offsets[TEXT_COUNT],
@@ -253,7 +256,8 @@ HEADER = """\
 #pragma once
 #include "engine/types.h"
 
-// The stored message table: 53 offsets, a zero word, the raw Deflate stream.
+// The stored message table: 53 little-endian 16-bit offsets, a 16-bit zero,
+// the raw Deflate stream.
 extern const uint8 MessageTableStored[];
 const uint32 MessageTableStreamStart = {stream_start};
 const uint32 MessageTableStreamLength = {stream_length};

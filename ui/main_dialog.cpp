@@ -5,6 +5,7 @@
 #include "engine/win32.h"
 #include <shlobj.h>
 #include "engine/bounded_format.h"
+#include "engine/byte_helpers.h"
 #include "engine/fatal_messages.h"
 #include "engine/header_block.h"
 #include "engine/message_table.h"
@@ -34,7 +35,11 @@ static void OnSetFont(HWND dialog) {
     }
 }
 
-static void CentreOnScreen(HWND dialog) {
+// The start of both dialogs: the dialog font on the dialog itself when the
+// code page wants it, and the dialog centred on the screen.
+void StartDialog(HWND dialog) {
+    if (State.UseDialogFont && State.DialogFont)
+        SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(State.DialogFont), TRUE);
     RECT frame;
     GetWindowRect(dialog, &frame);
     int x = (GetSystemMetrics(SM_CXSCREEN) + frame.left - frame.right) / 2;
@@ -42,9 +47,26 @@ static void CentreOnScreen(HWND dialog) {
     SetWindowPos(dialog, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+// The template's place in its inflated block is not aligned; the copy is, as
+// the dialog manager requires. Without the copy no dialog is shown.
+INT_PTR RunTemplateDialog(const void* source, uint32 size, HWND owner, DLGPROC procedure) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    void* copy = block ? GlobalLock(block) : nullptr;
+    if (!copy) {
+        if (block) GlobalFree(block);
+        return 0;
+    }
+    CopyBytes(copy, source, size);
+    INT_PTR result = DialogBoxIndirectParamA(static_cast<HINSTANCE>(State.Instance),
+                                             static_cast<LPCDLGTEMPLATEA>(copy), owner, procedure, 0);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return result;
+}
+
 static bool ShellBrowserPresent() {
     const ShellLibraryRecord& shell = State.ShellLibrary;
-    return shell.SHBrowseForFolder && shell.SHGetMalloc && shell.SHGetPathFromIDList &&
+    return shell.BrowseForFolder && shell.GetMalloc && shell.GetPathFromIDList &&
            State.BrowseAvailable;
 }
 
@@ -71,9 +93,7 @@ static void PresetFolder(HWND dialog) {
 }
 
 static INT_PTR OnInitDialog(HWND dialog) {
-    if (State.UseDialogFont && State.DialogFont)
-        SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(State.DialogFont), TRUE);
-    CentreOnScreen(dialog);
+    StartDialog(dialog);
     if (!ShellBrowserPresent()) DestroyWindow(GetDlgItem(dialog, ItemBrowse));
     SendDlgItemMessageA(dialog, ItemOverwrite, BM_SETCHECK, State.OverwriteWithoutPrompt ? 1 : 0, 0);
     HWND meter = GetDlgItem(dialog, ItemMeter);
@@ -102,7 +122,7 @@ static void ShowAbout(HWND dialog) {
 static void BrowseForFolder(HWND dialog) {
     const ShellLibraryRecord& shell = State.ShellLibrary;
     IMalloc* allocator = nullptr;
-    if (reinterpret_cast<GetMallocCall>(shell.SHGetMalloc)(&allocator) != 0) return;
+    if (reinterpret_cast<GetMallocCall>(shell.GetMalloc)(&allocator) != 0) return;
     char displayName[LongTextSize];
     BROWSEINFOA browse;
     browse.hwndOwner = dialog;
@@ -113,9 +133,9 @@ static void BrowseForFolder(HWND dialog) {
     browse.lpfn = nullptr;
     browse.lParam = 0;
     browse.iImage = 0;
-    LPITEMIDLIST picked = reinterpret_cast<BrowseForFolderCall>(shell.SHBrowseForFolder)(&browse);
+    LPITEMIDLIST picked = reinterpret_cast<BrowseForFolderCall>(shell.BrowseForFolder)(&browse);
     if (picked) {
-        if (reinterpret_cast<PathFromIdListCall>(shell.SHGetPathFromIDList)(picked, State.TargetFolder))
+        if (reinterpret_cast<PathFromIdListCall>(shell.GetPathFromIDList)(picked, State.TargetFolder))
             SetDlgItemTextA(dialog, ItemFolder, State.TargetFolder);
         allocator->Free(picked);
     }

@@ -20,3 +20,9 @@ enum MainDialogItem {
 };
 
 INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Shared by both dialogs: the dialog font and the centring of a dialog that
+// initialises; and a template of size bytes copied into a zero-filled global
+// block and run modally, with the dialog's result (0 when no block is had).
+void StartDialog(HWND dialog);
+INT_PTR RunTemplateDialog(const void* source, uint32 size, HWND owner, DLGPROC procedure);

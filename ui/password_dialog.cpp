@@ -11,6 +11,7 @@
 #include "engine/data_paths.h"
 #include "engine/fatal_messages.h"
 #include "engine/state.h"
+#include "main_dialog.h"
 #include "password_dialog.h"
 
 // Both blocks of one question: the inflation block and the template block.
@@ -56,19 +57,9 @@ static void OnSetFont(HWND dialog) {
     if (field) SendMessageA(field, WM_SETFONT, reinterpret_cast<WPARAM>(State.DialogFont), TRUE);
 }
 
-static void CentreOnScreen(HWND dialog) {
-    RECT frame;
-    GetWindowRect(dialog, &frame);
-    int x = (GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2;
-    int y = (GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2;
-    SetWindowPos(dialog, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
 // TRUE: the dialog manager puts the focus on the password field.
 static INT_PTR OnInitDialog(HWND dialog) {
-    if (State.UseDialogFont && State.DialogFont)
-        SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(State.DialogFont), TRUE);
-    CentreOnScreen(dialog);
+    StartDialog(dialog);
     return TRUE;
 }
 
@@ -88,31 +79,15 @@ static INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wPa
     return 0;
 }
 
-// The dialog manager wants the template in a global block; the inflation
-// block is copied into it whole. Only the low byte of the dialog's result
-// counts, so a dialog that cannot be created (-1) lets the run go on.
-static bool32 RunPasswordDialog(HWND owner, const uint8* inflated) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TemplateBlockSize);
-    void* dialogTemplate = block ? GlobalLock(block) : nullptr;
-    if (!dialogTemplate) {
-        if (block) GlobalFree(block);
-        return 0;
-    }
-    CopyBytes(dialogTemplate, inflated, TemplateBlockSize);
-    INT_PTR result = DialogBoxIndirectParamA(static_cast<HINSTANCE>(State.Instance),
-                                             static_cast<LPCDLGTEMPLATEA>(dialogTemplate), owner,
-                                             PasswordDialogProc, 0);
-    GlobalUnlock(block);
-    GlobalFree(block);
-    return static_cast<uint8>(result) != 0;
-}
-
 bool32 AskPassword(OpaqueHandle owner) {
     if (!State.PasswordNeeded) return 1;
     uint8* inflated = static_cast<uint8*>(LocalAlloc(LPTR, TemplateBlockSize));
     if (!inflated) FatalMessage("no memory for resources");
     InflateToMemory(PasswordTemplateStream, PasswordTemplateStreamLength, inflated, TemplateBlockSize);
-    bool32 result = RunPasswordDialog(static_cast<HWND>(owner), inflated);
+    // Only the low byte of the dialog's result counts, so a dialog that
+    // cannot be created (-1) lets the run go on.
+    INT_PTR answer = RunTemplateDialog(inflated, TemplateBlockSize, static_cast<HWND>(owner), PasswordDialogProc);
+    bool32 result = static_cast<uint8>(answer) != 0;
     LocalFree(inflated);
     return result;
 }

@@ -2,6 +2,7 @@
 // ranges so that a stray read or write shows.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/byte_helpers.h"
 #include "engine/state.h"
@@ -79,7 +80,13 @@ TEST(WipeBytes, ZeroesExactlyTheRangeAtEveryOffsetAndLength) {
     delete[] secret;
 }
 
+// The stub runs no constructors: the record must need none (checked when
+// this compiles), and the start values come from the code the program runs
+// first.
 TEST(ExtractState, StartsWithDiskOneAndEverythingElseEmpty) {
+    static_assert(std::is_trivially_default_constructible<ExtractState>::value,
+                  "a constructor would never run in the stub");
+    SetStateStartValues();
     EXPECT_EQ(State.CurrentDisk, 1);
     EXPECT_EQ(State.ArchiveHandle, 0);
     EXPECT_EQ(State.OutputHandle, 0);

@@ -1,5 +1,5 @@
 // The resource step's output as the stub carries it: the stored message table
-// (53 offsets, a zero word, a raw Deflate stream) and the password template
+// (53 two-byte offsets, a two-byte zero, a raw Deflate stream) and the password template
 // stream, inflated here with zlib; and the step's refusals of broken sources.
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -39,12 +39,12 @@ std::vector<uint8> Table() {
 }
 
 const char* Text(const std::vector<uint8>& table, int index) {
-    return reinterpret_cast<const char*>(table.data()) + Word(MessageTableStored + 4 * index);
+    return reinterpret_cast<const char*>(table.data()) + Half(MessageTableStored + 2 * index);
 }
 
 TEST(MessageTableStream, StoredLayout) {
-    EXPECT_EQ(MessageTableStreamStart, 53u * 4 + 4);
-    EXPECT_EQ(Word(MessageTableStored + 53 * 4), 0u) << "zero word behind the offsets";
+    EXPECT_EQ(MessageTableStreamStart, 53u * 2 + 2);
+    EXPECT_EQ(Half(MessageTableStored + 53 * 2), 0u) << "zero behind the offsets";
     std::vector<uint8> table = Table();
     EXPECT_EQ(table.size(), MessageTableInflatedLength);
     EXPECT_LE(table.size(), 5617u) << "the loader's limit";
@@ -53,11 +53,11 @@ TEST(MessageTableStream, StoredLayout) {
     // text's length and NUL; entry 52 directly behind text 51.
     uint32 expected = 0;
     for (int i = 0; i <= 52; i++) {
-        uint32 offset = Word(MessageTableStored + 4 * i);
+        uint32 offset = Half(MessageTableStored + 2 * i);
         ASSERT_EQ(offset, expected) << "entry " << i;
         if (i < 52) expected = offset + static_cast<uint32>(std::strlen(Text(table, i))) + 1;
     }
-    EXPECT_EQ(Word(MessageTableStored + 4 * 52), MainDialogTemplateOffset);
+    EXPECT_EQ(Half(MessageTableStored + 2 * 52), MainDialogTemplateOffset);
 }
 
 // Every text of the table, by index; the entries that the program never
