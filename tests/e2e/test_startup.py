@@ -241,10 +241,10 @@ def test_config_strings_fill_the_dialog_and_the_startup_message(wine, tmp_path):
 
 def table_stream_in_stub():
     """The stub's bytes, where its message-table stream starts in them, the
-    stream and the 53 stored offsets, as the resource step made them."""
+    stream and the 53 stored two-byte offsets, as the resource step made them."""
     stored = make_resources.build(str(bench.ROOT / "resources"))
     stream = stored["stored"][stored["stream_start"]:]
-    offsets = struct.unpack_from("<53I", stored["stored"])
+    offsets = struct.unpack_from("<53H", stored["stored"])
     content = bench.STUB.read_bytes()
     at = content.find(stream)
     assert at > 0 and content.find(stream, at + 1) < 0

@@ -316,7 +316,7 @@ TEST_F(BrokenSources, StoresTextsInTheOemCodePage) {
     ASSERT_GT(stored.size(), MessageTableStreamStart);
     std::vector<uint8> table = RawInflate(stored.data() + MessageTableStreamStart,
                                           static_cast<uint32>(stored.size() - MessageTableStreamStart));
-    const char* text = reinterpret_cast<const char*>(table.data()) + Word(stored.data() + 4 * 3);
+    const char* text = reinterpret_cast<const char*>(table.data()) + Half(stored.data() + 2 * 3);
     EXPECT_STREQ(text, "Malm\x94");
 }
 
