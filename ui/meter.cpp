@@ -66,7 +66,7 @@ static void PaintMeter(HWND meter) {
     // Without a measurement the text sits as if it had no height.
     int textHeight = measured ? extent.cy : 0;
     int x = width / 2;
-    int y = (height - textHeight) / 4;
+    int y = MeterTextTop(height, textHeight);
     int length = lstrlenA(text);
 
     if (measured) {
