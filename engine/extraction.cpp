@@ -5,6 +5,7 @@
 // the encryption header are settled.
 #include "engine/win32.h"
 #include "bounded_format.h"
+#include "byte_helpers.h"
 #include "crc32.h"
 #include "data_paths.h"
 #include "disk_sets.h"
@@ -52,11 +53,22 @@ int ExtractAll() {
     return result;
 }
 
+// Byte by byte in effect: each turn takes one byte through NextInputByte,
+// which refills when the piece is used up, and copies the rest of that piece
+// as far as the output buffer has room, which is flushed as soon as it is
+// full. Reads and writes thus come at the same moments and in the same sizes.
 static void CopyStoredData() {
     uint16 slot;
     while (NextInputByte(&slot)) {
+        uint32 room = IoBufferUse - State.OutputFill - 1;
+        uint32 count = State.InputCount < room ? State.InputCount : room;
         *State.OutputPointer++ = static_cast<uint8>(slot);
-        if (++State.OutputFill == IoBufferUse) FlushOutput();
+        CopyBytes(State.OutputPointer, State.InputPointer, count);
+        State.InputPointer += count;
+        State.InputCount -= count;
+        State.OutputPointer += count;
+        State.OutputFill += count + 1;
+        if (State.OutputFill == IoBufferUse) FlushOutput();
     }
 }
 
