@@ -21,7 +21,8 @@ static unsigned Crc;
 static unsigned char Input[Piece], Output[Piece];
 static HWND Meter;
 static HFONT MeterFont;
-static unsigned Written, LastMeterStep, Total;
+static unsigned Written, LastMeterStep;
+static unsigned Total;  /* the archive's size: enough to move the filled part */
 
 static void BuildCrcTable(void) {
     for (unsigned n = 0; n < 256; n++) {
