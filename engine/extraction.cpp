@@ -5,7 +5,6 @@
 // the encryption header are settled.
 #include "engine/win32.h"
 #include "bounded_format.h"
-#include "byte_helpers.h"
 #include "crc32.h"
 #include "data_paths.h"
 #include "disk_sets.h"
@@ -60,15 +59,18 @@ int ExtractAll() {
 static void CopyStoredData() {
     uint16 slot;
     while (NextInputByte(&slot)) {
-        uint32 room = IoBufferUse - State.OutputFill - 1;
-        uint32 count = State.InputCount < room ? State.InputCount : room;
-        *State.OutputPointer++ = static_cast<uint8>(slot);
-        CopyBytes(State.OutputPointer, State.InputPointer, count);
-        State.InputPointer += count;
-        State.InputCount -= count;
-        State.OutputPointer += count;
-        State.OutputFill += count + 1;
-        if (State.OutputFill == IoBufferUse) FlushOutput();
+        uint8* to = State.OutputPointer;
+        uint32 fill = State.OutputFill;
+        const uint8* from = State.InputPointer;
+        uint32 left = State.InputCount;
+        *to++ = static_cast<uint8>(slot);
+        fill++;
+        for (; left && fill != IoBufferUse; left--, fill++) *to++ = *from++;
+        State.InputPointer = const_cast<uint8*>(from);
+        State.InputCount = left;
+        State.OutputPointer = to;
+        State.OutputFill = fill;
+        if (fill == IoBufferUse) FlushOutput();
     }
 }
 
