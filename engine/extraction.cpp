@@ -61,12 +61,12 @@ static void CopyStoredData() {
     while (NextInputByte(&slot)) {
         uint8* to = State.OutputPointer;
         uint32 fill = State.OutputFill;
-        const uint8* from = State.InputPointer;
+        uint8* from = State.InputPointer;
         uint32 left = State.InputCount;
         *to++ = static_cast<uint8>(slot);
         fill++;
         for (; left && fill != IoBufferUse; left--, fill++) *to++ = *from++;
-        State.InputPointer = const_cast<uint8*>(from);
+        State.InputPointer = from;
         State.InputCount = left;
         State.OutputPointer = to;
         State.OutputFill = fill;
