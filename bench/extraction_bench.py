@@ -1,17 +1,25 @@
 #!/usr/bin/python3
-"""Extraction benchmark: a self-extractor under Wine against native Info-ZIP
-unzip, into the same file system, on ~100 MiB of members (text and binary,
-deflated; the same stored), and stored members against a plain copy.
-Prints a table of best-of-N wall times, their ratios and the stub's size.
+"""Extraction benchmark: a self-extractor under Wine against its floor (the
+program in bench/floor/, which does exactly the stub's I/O: 2,048-byte reads
+and writes, a message loop after every write, CRC-32, a meter window updated
+every 64 KiB; zlib inflates its deflated members), against native Info-ZIP
+unzip and against cp, on 64 MiB of members (text and binary), stored and
+deflated. The commands of one comparison run in turn, A B A B ..., after one
+warm-up run each, and every ratio is taken pair by pair, so a change in the
+machine's load between pairs does not bend it. Prints, per comparison, the
+median and minimum of the ratios and the median wall times, and the stub's
+size.
 
     bench/extraction_bench.py [--size-mib N] [--runs N] [--keep DIR]
 
-Needs ./build.sh first (the stub and the builder)."""
+Needs ./build.sh first (the stub and the builder) and i686-w64-mingw32-gcc
+with zlib for mingw-w64 (the floor is built here)."""
 
 import argparse
 import os
 import random
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -21,6 +29,16 @@ import zipfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 STUB = os.path.join(ROOT, "build", "win32", "tsfx32.exe")
 BUILDER = os.path.join(ROOT, "build", "host", "tools", "tsfx-build")
+FLOOR_SOURCE = os.path.join(ROOT, "bench", "floor", "floor.c")
+FLOOR = os.path.join(ROOT, "build", "bench", "floor.exe")
+
+
+def build_floor():
+    if os.path.exists(FLOOR) and os.path.getmtime(FLOOR) >= os.path.getmtime(FLOOR_SOURCE):
+        return
+    os.makedirs(os.path.dirname(FLOOR), exist_ok=True)
+    subprocess.run(["i686-w64-mingw32-gcc", "-O2", "-mwindows", "-o", FLOOR, FLOOR_SOURCE,
+                    "-Wl,-Bstatic", "-lz", "-lgdi32", "-luser32"], check=True)
 
 
 def make_members(folder, mib):
@@ -76,34 +94,48 @@ def make_prefix(prefix):
     subprocess.run(["wineserver", "-w"], env=env)
 
 
-def best(runs, prepare, action):
-    times = []
-    for _ in range(runs):
-        prepare()
-        start = time.perf_counter()
-        action()
-        times.append(time.perf_counter() - start)
-    return min(times)
-
-
-def fresh(folder):
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-
-
 def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
+def timed(command, env, out):
+    """Wall time of one run into an empty out folder."""
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    start = time.perf_counter()
+    subprocess.run(command, env=env, check=True, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def alternate(ours, theirs, env, out, runs):
+    """Runs ours and theirs in turn, one warm-up each first; returns the
+    median and minimum of the pairwise ratios and both median times."""
+    timed(ours, env, out)
+    timed(theirs, env, out)
+    pairs = [(timed(ours, env, out), timed(theirs, env, out)) for _ in range(runs)]
+    ratios = [a / b for a, b in pairs]
+    return (statistics.median(ratios), min(ratios),
+            statistics.median(a for a, _ in pairs), statistics.median(b for _, b in pairs))
+
+
+def check_output(paths, out, label):
+    for p in paths:
+        extracted = os.path.join(out, os.path.basename(p))
+        with open(extracted, "rb") as a, open(p, "rb") as b:
+            if a.read() != b.read():
+                sys.exit(f"{label}: {extracted} differs from its source")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--size-mib", type=int, default=100)
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--size-mib", type=int, default=64)
+    parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--keep", help="work folder to use and keep")
     args = parser.parse_args()
     for tool in (STUB, BUILDER):
         if not os.path.exists(tool):
             sys.exit(f"missing {tool}: run ./build.sh first")
+    build_floor()
 
     work = args.keep or tempfile.mkdtemp(prefix="tsfx-bench-")
     os.makedirs(work, exist_ok=True)
@@ -118,46 +150,26 @@ def main():
         paths = make_members(members, args.size_mib)
         out = os.path.join(work, "out")
         rows = []
-        sfx_times = {}
-        for label, method in (("deflated", zipfile.ZIP_DEFLATED), ("stored", zipfile.ZIP_STORED)):
+        for label, method in (("stored", zipfile.ZIP_STORED), ("deflated", zipfile.ZIP_DEFLATED)):
             archive = make_archive(paths, os.path.join(work, f"{label}.zip"), method)
             sfx = os.path.join(work, f"{label}.exe")
             subprocess.run([BUILDER, STUB, archive, sfx], check=True)
-            unzip = best(args.runs, lambda: fresh(out),
-                         lambda: subprocess.run(["unzip", "-q", "-o", archive, "-d", out], check=True))
-            # One run untimed first, so that Wine's own start-up is warm.
-            fresh(out)
-            subprocess.run(["wine", sfx, "-auto", windows_path(out)], env=env, check=True)
-            for p in paths:
-                extracted = os.path.join(out, os.path.basename(p))
-                if open(extracted, "rb").read() != open(p, "rb").read():
-                    sys.exit(f"{label}: {extracted} differs from its source")
-            wine_run = best(args.runs, lambda: fresh(out),
-                            lambda: subprocess.run(["wine", sfx, "-auto", windows_path(out)],
-                                                   env=env, check=True))
-            sfx_times[label] = wine_run
-            rows.append((f"{label}: self-extractor / unzip", wine_run, unzip))
-        copy = best(args.runs, lambda: fresh(out),
-                    lambda: subprocess.run(["cp"] + paths + [out], check=True))
-        rows.append(("stored: self-extractor / cp", sfx_times["stored"], copy))
-
-        # Wine's own cost of starting a program, for reading the table: the
-        # self-extractor of an archive with one empty member.
-        empty = os.path.join(work, "empty.zip")
-        with zipfile.ZipFile(empty, "w") as z:
-            z.writestr("empty.txt", b"")
-        empty_sfx = os.path.join(work, "empty.exe")
-        subprocess.run([BUILDER, STUB, empty, empty_sfx], check=True)
-        start_cost = best(args.runs, lambda: fresh(out),
-                          lambda: subprocess.run(["wine", empty_sfx, "-auto", windows_path(out)],
-                                                 env=env, check=True))
+            stub = ["wine", sfx, "-auto", windows_path(out)]
+            # The floor reads the self-extractor itself, from its first local header on.
+            floor = ["wine", FLOOR, windows_path(sfx), windows_path(out)]
+            for name, command in (("stub", stub), ("floor", floor)):
+                timed(command, env, out)
+                check_output(paths, out, f"{label} {name}")
+            others = (("floor", floor), ("unzip", ["unzip", "-q", "-o", archive, "-d", out]),
+                      ("cp", ["cp"] + paths + [out]))
+            for name, command in others:
+                rows.append((f"{label}: stub / {name}",) + alternate(stub, command, env, out, args.runs))
 
         total = sum(os.path.getsize(p) for p in paths)
-        print(f"members: {len(paths)} files, {total / 1048576:.1f} MiB uncompressed; best of {args.runs}")
-        print(f"{'comparison':36} {'ours s':>8} {'theirs s':>9} {'ratio':>6}")
-        for name, ours, theirs in rows:
-            print(f"{name:36} {ours:8.3f} {theirs:9.3f} {ours / theirs:6.2f}")
-        print(f"{'Wine start of a one-member run':36} {start_cost:8.3f}")
+        print(f"members: {len(paths)} files, {total / 1048576:.1f} MiB; {args.runs} runs of each, alternated")
+        print(f"{'comparison':24} {'median':>7} {'min':>7} {'stub s':>8} {'other s':>8}")
+        for name, median, low, ours, theirs in rows:
+            print(f"{name:24} {median:7.2f} {low:7.2f} {ours:8.3f} {theirs:8.3f}")
         print(f"stub size: {os.path.getsize(STUB)} bytes")
     finally:
         subprocess.run(["wineserver", "-k"], env=env)

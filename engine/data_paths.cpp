@@ -74,13 +74,19 @@ uint32 FillInputBuffer() {
     return got;
 }
 
+// The meter control, looked up at the first meter step: the main dialog and
+// its controls live as long as the process, and every look-up is a round
+// trip to the window system.
+static HWND MeterControl;
+
 static void MoveMeter() {
     State.BytesAtLastMeterUpdate = State.BytesWritten;
     HWND dialog = static_cast<HWND>(State.MainWindow);
-    if (State.MeterVisible)
-        SendDlgItemMessageA(dialog, ItemMeter, MeterSetPosition,
-                            MeterPercentage(State.BytesWritten, HeaderBlock.TotalUncompressedSize), 0);
-    InvalidateRect(GetDlgItem(dialog, ItemMeter), nullptr, FALSE);
+    if (!MeterControl) MeterControl = GetDlgItem(dialog, ItemMeter);
+    if (State.MeterVisible && MeterControl)
+        SendMessageA(MeterControl, MeterSetPosition,
+                     MeterPercentage(State.BytesWritten, HeaderBlock.TotalUncompressedSize), 0);
+    InvalidateRect(MeterControl, nullptr, FALSE);
     UpdateWindow(dialog);
 }
 

@@ -52,11 +52,25 @@ int ExtractAll() {
     return result;
 }
 
+// Byte by byte in effect: each turn takes one byte through NextInputByte,
+// which refills when the piece is used up, and copies the rest of that piece
+// as far as the output buffer has room, which is flushed as soon as it is
+// full. Reads and writes thus come at the same moments and in the same sizes.
 static void CopyStoredData() {
     uint16 slot;
     while (NextInputByte(&slot)) {
-        *State.OutputPointer++ = static_cast<uint8>(slot);
-        if (++State.OutputFill == IoBufferUse) FlushOutput();
+        uint8* to = State.OutputPointer;
+        uint32 fill = State.OutputFill;
+        uint8* from = State.InputPointer;
+        uint32 left = State.InputCount;
+        *to++ = static_cast<uint8>(slot);
+        fill++;
+        for (; left && fill != IoBufferUse; left--, fill++) *to++ = *from++;
+        State.InputPointer = from;
+        State.InputCount = left;
+        State.OutputPointer = to;
+        State.OutputFill = fill;
+        if (fill == IoBufferUse) FlushOutput();
     }
 }
 

@@ -2,7 +2,7 @@
 // written across it. The main dialog's template holds one (item 201); the
 // Unzip command shows it during a run and the engine moves it in percent of
 // the total size. Range and position live in the window's four extra bytes;
-// text, colours and font are taken afresh at every paint.
+// text and colours are taken afresh at every paint, the font is made once.
 #include "engine/win32.h"
 #include "engine/byte_helpers.h"
 #include "meter.h"
@@ -12,26 +12,32 @@ static const int RangeWord = 0;     // window-word offset of the range
 static const int PositionWord = 2;  // window-word offset of the position
 static const uint32 MeterTextSize = 100;
 
-// Makes the 6-point meter font and selects it into the context (create
-// nonzero), returning the font it replaced; or puts the previous font back
-// and deletes the meter font (create zero).
+// The 6-point meter font, made at the first paint that can make it and kept
+// for the life of the process: making it asks the display for its pixels
+// per inch, a round trip to the window system that every meter step would
+// otherwise pay twice. The same font draws the same pixels.
+static HFONT MeterFont;
+
+// Selects the meter font into the context (create nonzero), returning the
+// font it replaced; or puts the previous font back (create zero).
 static HFONT SelectMeterFont(HDC context, HFONT previous, int create) {
     if (!create) {
-        HGDIOBJ meterFont = SelectObject(context, previous);
-        if (meterFont) DeleteObject(meterFont);
+        SelectObject(context, previous);
         return nullptr;
     }
-    HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-    int pixelsPerInch = GetDeviceCaps(display, LOGPIXELSY);  // 0 without a context
-    if (display) DeleteDC(display);
-    LOGFONTA description;
-    FillBytes(&description, 0, sizeof description);
-    description.lfHeight = pixelsPerInch * -6 / 72;
-    description.lfCharSet = SHIFTJIS_CHARSET;
-    lstrcpyA(description.lfFaceName, "MS Sans Serif");
-    HFONT font = CreateFontIndirectA(&description);
-    if (!font) return nullptr;
-    return static_cast<HFONT>(SelectObject(context, font));
+    if (!MeterFont) {
+        HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+        int pixelsPerInch = GetDeviceCaps(display, LOGPIXELSY);  // 0 without a context
+        if (display) DeleteDC(display);
+        LOGFONTA description;
+        FillBytes(&description, 0, sizeof description);
+        description.lfHeight = pixelsPerInch * -6 / 72;
+        description.lfCharSet = SHIFTJIS_CHARSET;
+        lstrcpyA(description.lfFaceName, "MS Sans Serif");
+        MeterFont = CreateFontIndirectA(&description);
+        if (!MeterFont) return nullptr;
+    }
+    return static_cast<HFONT>(SelectObject(context, MeterFont));
 }
 
 // Paints the filled part in the highlight colours and the rest inverted, the
@@ -66,7 +72,7 @@ static void PaintMeter(HWND meter) {
     // Without a measurement the text sits as if it had no height.
     int textHeight = measured ? extent.cy : 0;
     int x = width / 2;
-    int y = (height - textHeight) / 4;
+    int y = MeterTextTop(height, textHeight);
     int length = lstrlenA(text);
 
     if (measured) {
@@ -84,9 +90,12 @@ static void PaintMeter(HWND meter) {
     EndPaint(meter, &paint);
 }
 
-// Stores a range or a position and repaints before returning.
+// Stores a range or a position and repaints before returning. A value that
+// is already stored is not stored again: the store is a round trip to the
+// window system, and most meter steps send the percentage of the last one.
 static void StoreMeterWord(HWND meter, int offset, WPARAM value) {
-    SetWindowWord(meter, offset, static_cast<WORD>(value));
+    if (static_cast<WORD>(GetWindowWord(meter, offset)) != static_cast<WORD>(value))
+        SetWindowWord(meter, offset, static_cast<WORD>(value));
     InvalidateRect(meter, nullptr, FALSE);
     UpdateWindow(meter);
 }
