@@ -16,6 +16,7 @@ set(TSFX_STUB_FLAGS
     -fno-threadsafe-statics -fno-stack-protector -ffunction-sections
     -fomit-frame-pointer -mpreferred-stack-boundary=2
     -mno-sse -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type)
+include(cmake/decoder_flags.cmake)
 
 add_executable(tsfx32 WIN32 ${TSFX_ALL_SOURCES})
 if(TARGET tsfx_resources)
@@ -35,6 +36,7 @@ add_custom_command(TARGET tsfx32 POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DSTUB=$<TARGET_FILE:tsfx32> -P ${PROJECT_SOURCE_DIR}/cmake/report_stub.cmake
     VERBATIM)
 
+add_subdirectory(bench/win32)
 if(EXISTS ${PROJECT_SOURCE_DIR}/tests/driver/CMakeLists.txt)
     add_subdirectory(tests/driver)
 endif()
