@@ -6,8 +6,9 @@
 #      (zlib level 6 streams); wall time of each decoding call over REPS
 #      repetitions (default 7), the two decoders alternating, min and median;
 #   2. callgrind: instructions per output byte of a native (x86-64) build of
-#      the decoder with the stub's compile options for those files, read from
-#      the win32 preset's compile commands, on 4 MiB inputs of the same kinds.
+#      the decoder, each file with the stub's optimisation and code options
+#      for it (read from the win32 preset's compile commands; the i686-only
+#      -m options left out), on 4 MiB inputs of the same kinds.
 # Not a test: it checks the output and reports, it does not fail on a figure.
 # Needs what setup.sh installs (mingw-w64 zlib, Wine, valgrind).
 set -e
@@ -19,20 +20,8 @@ cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target inflate_timing -j8 >/dev/null
 timing=$root/build/win32/bench/win32/inflate_timing.exe
 
-# The options of the stub's decoder files, less what only the i686 target
-# takes (-m...), warnings, defines and paths.
-flags=$(/usr/bin/python3 - "$root" <<'PY'
-import json, sys
-root = sys.argv[1]
-for entry in json.load(open(root + "/build/win32/compile_commands.json")):
-    if entry["file"].endswith("/inflate/coded_blocks.cpp") and "/tsfx32.dir/" in entry["command"]:
-        words = entry["command"].split()
-        print(" ".join(w for w in words if w.startswith(("-O", "-f"))))
-        break
-PY
-)
 cmake -S . -B build/bench-host -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc \
-    -DTSFX_SANITIZE=OFF "-DTSFX_BENCH_DECODER_FLAGS=$flags" >/dev/null
+    -DTSFX_SANITIZE=OFF "-DTSFX_BENCH_STUB_COMMANDS=$root/build/win32/compile_commands.json" >/dev/null
 cmake --build build/bench-host --target bench_inflate -j8 >/dev/null
 program=build/bench-host/bench/bench_inflate
 
@@ -86,7 +75,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1
     wineserver -w
 fi
-wineserver -p
+wineserver -p 2>/dev/null || true  # one may be running already
 trap 'wineserver -k' EXIT
 
 echo "As shipped: i686 under Wine, wall seconds per decoding call, $reps repetitions"
@@ -107,7 +96,7 @@ count() {  # decoder file -> instructions counted inside the decoding call
     sed -n 's/^summary: *//p; s/^totals: *//p' "$out" | head -n 1 | awk '{print $1}'
 }
 
-echo "Callgrind: x86-64 with the stub's decoder options ($flags), instructions per output byte"
+echo "Callgrind: x86-64 with the stub's options for each decoder file, instructions per output byte"
 printf '%-8s %10s %10s %12s %12s %10s %10s %7s\n' input bytes deflated ours zlib ours/B zlib/B ratio
 for name in text binary mix; do
     file="$work/$name-4m"
