@@ -19,6 +19,13 @@ reps=${REPS:-7}
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target inflate_timing -j8 >/dev/null
 timing=$root/build/win32/bench/win32/inflate_timing.exe
+# The bench links the C runtime: a memcpy or memset call from the decoder
+# would reach its routines there, and the stub's own (byte loops) in the stub.
+for object in build/win32/CMakeFiles/tsfx32.dir/inflate/*.obj; do
+    if i686-w64-mingw32-nm -u "$object" | grep -q -E ' _(memcpy|memmove|memset)$'; then
+        echo "warning: $(basename "$object") calls the C library's copy or fill; the timings differ from the stub's there"
+    fi
+done
 
 cmake -S . -B build/bench-host -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc \
     -DTSFX_SANITIZE=OFF "-DTSFX_BENCH_STUB_COMMANDS=$root/build/win32/compile_commands.json" >/dev/null

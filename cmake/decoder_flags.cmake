@@ -3,7 +3,7 @@
 # buffer, bit count and input pointer of that loop in memory. bench/win32
 # compiles the decoder with the same lists, so the benchmark follows every
 # change.
-set(TSFX_DECODER_FLAGS -O2)
+set(TSFX_DECODER_FLAGS -O2 -fno-align-functions -fno-align-jumps -fno-align-loops -fno-align-labels)
 set(TSFX_DECODER_FLAGS_FILES ${PROJECT_SOURCE_DIR}/inflate/coded_blocks.cpp)
 
 set_source_files_properties(${TSFX_DECODER_FLAGS_FILES} PROPERTIES COMPILE_OPTIONS "${TSFX_DECODER_FLAGS}")

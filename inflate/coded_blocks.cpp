@@ -76,15 +76,26 @@ static DECODER_INLINE int DecodeWhileRoomy(const HuffmanEntry* literalTable, uin
     const uint32 literalMask = BitMasks[literalBits];
     const uint32 distanceMask = BitMasks[distanceBits];
     int result = -1;
-#define FETCH(n)                                     \
-    while (count < (n)) {                            \
-        bits |= static_cast<uint32>(*in++) << count; \
-        count += 8;                                  \
+    // No field is wider than 16 bits: two bytes at most, each only while
+    // the bits held fall short.
+#define FETCH(n)                                         \
+    if (count < (n)) {                                   \
+        bits |= static_cast<uint32>(*in++) << count;     \
+        count += 8;                                      \
+        if (count < (n)) {                               \
+            bits |= static_cast<uint32>(*in++) << count; \
+            count += 8;                                  \
+        }                                                \
     }
     do {
         FETCH(literalBits);
         const HuffmanEntry* entry = literalTable + (bits & literalMask);
         uint32 operation = entry->Operation;
+        if (operation == OpLiteral) {
+            DropBits(bits, count, entry->BitCount);
+            *out++ = static_cast<uint8>(entry->Value);
+            continue;
+        }
         while (operation > OpLinkBase) {
             if (operation == OpInvalid) {
                 result = 1;
@@ -135,7 +146,7 @@ static DECODER_INLINE int DecodeWhileRoomy(const HuffmanEntry* literalTable, uin
             from += WindowSize;
             uint32 run = static_cast<uint32>(window + WindowSize - from);
             if (run < length) {
-                CopyRunOutOfLine(out, from, run);
+                CopyBytesForward(out, from, run);
                 out += run;
                 length -= run;
                 from = window;
@@ -190,7 +201,7 @@ static int DecodeOneSymbol(const HuffmanEntry* literalTable, uint32 literalBits,
             uint32 run = WindowSize - (source > position ? source : position);
             if (run > length) run = length;
             length -= run;
-            CopyRunOutOfLine(window + position, window + source, run);
+            CopyBytesForward(window + position, window + source, run);
             position += run;
             source += run;
             if (position == WindowSize) {

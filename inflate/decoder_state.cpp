@@ -13,6 +13,6 @@ int NeedBitsOutOfLine(uint32& bits, uint32& count, uint32 n) {
     return NeedBits(bits, count, n);
 }
 
-void CopyRunOutOfLine(uint8* to, const uint8* from, uint32 run) {
-    CopyRun(to, from, run);
+void CopyBytesForward(uint8* to, const uint8* from, uint32 run) {
+    for (; run != 0; run--) *to++ = *from++;
 }

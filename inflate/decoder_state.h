@@ -63,44 +63,44 @@ DECODER_INLINE void DropBits(uint32& bits, uint32& count, uint32 n) {
 }
 
 // One run of a copy, which ends at or before the window's end: its bytes go
-// in ascending order, so a source that overlaps them repeats them. Eight at a
-// time where that gives the same bytes: the source is ahead of the
-// destination, or at least eight bytes behind it; one byte behind, the run
-// repeats that byte. Nothing is written past the run.
+// in ascending order, so a source that overlaps them repeats them. A longer
+// run goes eight bytes at a time where that gives the same bytes (the source
+// is ahead of the destination, or at least eight bytes behind it), or as a
+// fill when the source is one byte behind; the rest, and short runs, one
+// byte at a time, three to a round. Nothing is written past the run.
 DECODER_INLINE void CopyRun(uint8* to, const uint8* from, uint32 run) {
-    if (from > to || to - from >= 8) {
-        // Each piece is read whole before it is written.
-        for (; run >= 8; run -= 8, to += 8, from += 8) {
-            uint64 eight;
-            __builtin_memcpy(&eight, from, 8);
-            __builtin_memcpy(to, &eight, 8);
+    if (run >= 8) {
+        if (from > to || to - from >= 8) {
+            // Each piece is read whole before it is written.
+            do {
+                uint64 eight;
+                __builtin_memcpy(&eight, from, 8);
+                __builtin_memcpy(to, &eight, 8);
+                to += 8;
+                from += 8;
+                run -= 8;
+            } while (run >= 8);
+        } else if (to - from == 1) {
+            uint32 four = *from * 0x01010101u;
+            do {
+                __builtin_memcpy(to, &four, 4);
+                to += 4;
+                from += 4;
+                run -= 4;
+            } while (run >= 4);
         }
-        if (run & 4) {
-            uint32 four;
-            __builtin_memcpy(&four, from, 4);
-            __builtin_memcpy(to, &four, 4);
-            to += 4;
-            from += 4;
-        }
-        if (run & 2) {
-            uint16 two;
-            __builtin_memcpy(&two, from, 2);
-            __builtin_memcpy(to, &two, 2);
-            to += 2;
-            from += 2;
-        }
-        if (run & 1) *to = *from;
-        return;
     }
-    if (to - from == 1) {
-        uint32 four = *from * 0x01010101u;
-        for (; run >= 4; run -= 4, to += 4) __builtin_memcpy(to, &four, 4);
-        for (; run != 0; run--) *to++ = static_cast<uint8>(four);
-        return;
+    for (; run >= 3; run -= 3, to += 3, from += 3) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
     }
-    for (; run != 0; run--) *to++ = *from++;
+    if (run != 0) {
+        to[0] = from[0];
+        if (run > 1) to[1] = from[1];
+    }
 }
 
-// CopyRun out of line, for the window's flush and stored blocks, which copy
-// whole pieces.
-void CopyRunOutOfLine(uint8* to, const uint8* from, uint32 run);
+// The same run one byte at a time, out of line: for the runs that meet the
+// window's end, which are few.
+void CopyBytesForward(uint8* to, const uint8* from, uint32 run);
