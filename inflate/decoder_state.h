@@ -63,32 +63,39 @@ DECODER_INLINE void DropBits(uint32& bits, uint32& count, uint32 n) {
 }
 
 // One run of a copy, which ends at or before the window's end: its bytes go
-// in ascending order, so a source that overlaps them repeats them. A longer
-// run goes eight bytes at a time where that gives the same bytes (the source
-// is ahead of the destination, or at least eight bytes behind it), or as a
-// fill when the source is one byte behind; the rest, and short runs, one
-// byte at a time, three to a round. Nothing is written past the run.
+// in ascending order, so a source that overlaps them repeats them. Whole
+// words where that gives the same bytes: the source is ahead of the
+// destination, or at least eight bytes behind it (each word is read before
+// any word after it is written); a fill where the source is one byte behind;
+// otherwise, and for the last bytes of a short run, one byte at a time.
+// Nothing is written past the run.
 DECODER_INLINE void CopyRun(uint8* to, const uint8* from, uint32 run) {
-    if (run >= 8) {
-        if (from > to || to - from >= 8) {
-            // Each piece is read whole before it is written.
-            do {
-                uint64 eight;
-                __builtin_memcpy(&eight, from, 8);
-                __builtin_memcpy(to, &eight, 8);
-                to += 8;
-                from += 8;
-                run -= 8;
-            } while (run >= 8);
-        } else if (to - from == 1) {
-            uint32 four = *from * 0x01010101u;
-            do {
-                __builtin_memcpy(to, &four, 4);
-                to += 4;
-                from += 4;
-                run -= 4;
-            } while (run >= 4);
+    if (from > to || to - from >= 8) {
+        for (; run >= 8; run -= 8, to += 8, from += 8) {
+            uint32 low, high;
+            __builtin_memcpy(&low, from, 4);
+            __builtin_memcpy(&high, from + 4, 4);
+            __builtin_memcpy(to, &low, 4);
+            __builtin_memcpy(to + 4, &high, 4);
         }
+        if (run >= 4) {
+            // Four to seven bytes as two words that meet or overlap inside
+            // the run, both read before either is written.
+            uint32 head, tail;
+            __builtin_memcpy(&head, from, 4);
+            __builtin_memcpy(&tail, from + run - 4, 4);
+            __builtin_memcpy(to, &head, 4);
+            __builtin_memcpy(to + run - 4, &tail, 4);
+            return;
+        }
+    } else if (to - from == 1 && run >= 8) {
+        uint32 four = *from * 0x01010101u;
+        do {
+            __builtin_memcpy(to, &four, 4);
+            to += 4;
+            from += 4;
+            run -= 4;
+        } while (run >= 4);
     }
     for (; run >= 3; run -= 3, to += 3, from += 3) {
         to[0] = from[0];
