@@ -20,8 +20,9 @@ const uint32 WindowSize = 32768;
 // byte and could decode without end, so the bit input stops it (result 1).
 const uint16 MaxBytesPastEnd = 2;
 
-// The bit input and the symbol look-up are always inlined: out of line they
-// keep the bit buffer and count in memory and cost calls per byte.
+// Steps of the symbol loop that are always inlined: out of line, or inlined
+// at GCC's choice under -Os, they keep the bit buffer and count in memory and
+// cost calls per byte.
 #define DECODER_INLINE inline __attribute__((always_inline))
 
 // The next input byte: straight from the current input piece while it lasts,

@@ -20,7 +20,7 @@
 
 typedef std::vector<uint8> Bytes;
 
-static bool ReadFile(const char* path, Bytes* out) {
+static bool ReadWholeFile(const char* path, Bytes* out) {
     FILE* f = std::fopen(path, "rb");
     if (!f) return false;
     uint8 piece[65536];
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Bytes stream, original;
-    if (!ReadFile(argv[1], &stream) || !ReadFile(argv[2], &original)) {
+    if (!ReadWholeFile(argv[1], &stream) || !ReadWholeFile(argv[2], &original)) {
         std::fprintf(stderr, "inflate_timing: cannot read the input files\n");
         return 2;
     }
