@@ -21,7 +21,7 @@ cmake --build --preset win32 --target inflate_timing -j8 >/dev/null
 timing=$root/build/win32/bench/win32/inflate_timing.exe
 # The bench links the C runtime: a memcpy or memset call from the decoder
 # would reach its routines there, and the stub's own (byte loops) in the stub.
-for object in build/win32/CMakeFiles/tsfx32.dir/inflate/*.obj; do
+for object in $(find build/win32/bench/win32 -path '*/inflate/*' -name '*.obj'); do
     if i686-w64-mingw32-nm -u "$object" | grep -q -E ' _(memcpy|memmove|memset)$'; then
         echo "warning: $(basename "$object") calls the C library's copy or fill; the timings differ from the stub's there"
     fi
