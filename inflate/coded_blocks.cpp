@@ -56,6 +56,36 @@ static const HuffmanEntry* LookUpSymbol(const HuffmanEntry* table, uint32 lookup
     return entry;
 }
 
+// Need n bits in the symbol loop, from its local input pointer: no field is
+// wider than 16 bits, so two bytes at most, each only while the bits held
+// fall short.
+#define FETCH(n)                                         \
+    if (count < (n)) {                                   \
+        bits |= static_cast<uint32>(*in++) << count;     \
+        count += 8;                                      \
+        if (count < (n)) {                               \
+            bits |= static_cast<uint32>(*in++) << count; \
+            count += 8;                                  \
+        }                                                \
+    }
+
+// From a root entry of the symbol loop through the next-level tables it
+// links to: the symbol's entry, its own bits not yet dropped, or null at an
+// invalid code.
+static DECODER_INLINE const HuffmanEntry* FollowLinks(const HuffmanEntry* entry, uint32& bits, uint32& count,
+                                                      const uint8*& in) {
+    uint32 operation = entry->Operation;
+    while (operation > OpLinkBase) {
+        if (operation == OpInvalid) return nullptr;
+        DropBits(bits, count, entry->BitCount);
+        operation -= OpLinkBase;
+        FETCH(operation);
+        entry = entry->Next + (bits & BitMasks[operation]);
+        operation = entry->Operation;
+    }
+    return entry;
+}
+
 // Symbols while the current input piece holds a whole pair's bytes and the
 // window has room for the longest copy, so that no field needs a refill and
 // no write reaches the window's end (where the flush must come): bytes are
@@ -76,17 +106,6 @@ static DECODER_INLINE int DecodeWhileRoomy(const HuffmanEntry* literalTable, uin
     const uint32 literalMask = BitMasks[literalBits];
     const uint32 distanceMask = BitMasks[distanceBits];
     int result = -1;
-    // No field is wider than 16 bits: two bytes at most, each only while
-    // the bits held fall short.
-#define FETCH(n)                                         \
-    if (count < (n)) {                                   \
-        bits |= static_cast<uint32>(*in++) << count;     \
-        count += 8;                                      \
-        if (count < (n)) {                               \
-            bits |= static_cast<uint32>(*in++) << count; \
-            count += 8;                                  \
-        }                                                \
-    }
     do {
         FETCH(literalBits);
         const HuffmanEntry* entry = literalTable + (bits & literalMask);
@@ -96,17 +115,12 @@ static DECODER_INLINE int DecodeWhileRoomy(const HuffmanEntry* literalTable, uin
             *out++ = static_cast<uint8>(entry->Value);
             continue;
         }
-        while (operation > OpLinkBase) {
-            if (operation == OpInvalid) {
-                result = 1;
-                goto done;
-            }
-            DropBits(bits, count, entry->BitCount);
-            operation -= OpLinkBase;
-            FETCH(operation);
-            entry = entry->Next + (bits & BitMasks[operation]);
-            operation = entry->Operation;
+        entry = FollowLinks(entry, bits, count, in);
+        if (entry == nullptr) {
+            result = 1;
+            break;
         }
+        operation = entry->Operation;
         DropBits(bits, count, entry->BitCount);
         if (operation == OpLiteral) {
             *out++ = static_cast<uint8>(entry->Value);
@@ -121,19 +135,12 @@ static DECODER_INLINE int DecodeWhileRoomy(const HuffmanEntry* literalTable, uin
         uint32 length = entry->Value + (bits & BitMasks[operation]);
         DropBits(bits, count, operation);
         FETCH(distanceBits);
-        entry = distanceTable + (bits & distanceMask);
-        operation = entry->Operation;
-        while (operation > OpLinkBase) {
-            if (operation == OpInvalid) {
-                result = 1;
-                goto done;
-            }
-            DropBits(bits, count, entry->BitCount);
-            operation -= OpLinkBase;
-            FETCH(operation);
-            entry = entry->Next + (bits & BitMasks[operation]);
-            operation = entry->Operation;
+        entry = FollowLinks(distanceTable + (bits & distanceMask), bits, count, in);
+        if (entry == nullptr) {
+            result = 1;
+            break;
         }
+        operation = entry->Operation;
         DropBits(bits, count, entry->BitCount);
         FETCH(operation);
         uint32 distance = entry->Value + (bits & BitMasks[operation]);
@@ -155,8 +162,6 @@ static DECODER_INLINE int DecodeWhileRoomy(const HuffmanEntry* literalTable, uin
         CopyRun(out, from, length);
         out += length;
     } while (in < inStop && out < outStop);
-#undef FETCH
-done:
     if (in != inStart) InputByteSlot = in[-1];
     State.InputCount -= static_cast<uint32>(in - inStart);
     State.InputPointer = const_cast<uint8*>(in);
@@ -165,6 +170,7 @@ done:
     WindowPosition = static_cast<uint16>(out - window);
     return result;
 }
+#undef FETCH
 
 // One symbol near the end of the input piece or of the window, each byte
 // through the bit input and the copy split in runs at the window's end.
