@@ -1,7 +1,7 @@
 // The engine's side of the decoder for the benchmark, in a file of its own so
 // that the decoder calls it as the stub calls the engine: NextInputByte over
-// 2,048-byte pieces, FlushOutput in the in-memory mode, table memory on the C
-// heap.
+// 2,048-byte pieces, FlushOutput in the in-memory mode, and natively table
+// memory on the C heap (the Win32 benchmark takes the stub's own, LocalAlloc).
 #include <cstdlib>
 #include <cstring>
 
@@ -56,6 +56,7 @@ void FatalMessage(const char* text) {
     std::abort();
 }
 
+#ifndef _WIN32
 void* AllocateTableMemory(uint32 bytes) {
     return std::calloc(1, bytes);
 }
@@ -63,3 +64,4 @@ void* AllocateTableMemory(uint32 bytes) {
 void FreeTableMemory(void* block) {
     std::free(block);
 }
+#endif

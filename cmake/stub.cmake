@@ -30,6 +30,7 @@ set(TSFX_STUB_FLAGS
     -fomit-frame-pointer -mstack-alignment=4 -march=i386
     -mregparm=3 -U__stdcall "-D__stdcall=__attribute__((__stdcall__, __regparm__(0)))"
     -mno-sse -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type)
+include(cmake/decoder_flags.cmake)
 
 add_executable(tsfx32 WIN32 ${TSFX_ALL_SOURCES})
 if(TARGET tsfx_resources)
@@ -64,6 +65,7 @@ add_custom_command(TARGET tsfx32 POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DSTUB=$<TARGET_FILE:tsfx32> -P ${PROJECT_SOURCE_DIR}/cmake/report_stub.cmake
     VERBATIM)
 
+add_subdirectory(bench/win32)
 if(EXISTS ${PROJECT_SOURCE_DIR}/tests/driver/CMakeLists.txt)
     add_subdirectory(tests/driver)
 endif()

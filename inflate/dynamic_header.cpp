@@ -23,7 +23,7 @@ static int ReadCodeLengths(const HuffmanEntry* table, int32 lookupBits, uint16* 
     uint32 stored = 0;
     uint32 previous = 0;
     while (stored < total) {
-        if (NeedBits(bits, count, lookupBits)) return 1;
+        if (NeedBitsOutOfLine(bits, count, lookupBits)) return 1;
         const HuffmanEntry* entry = table + (bits & BitMasks[lookupBits]);
         DropBits(bits, count, entry->BitCount);
         uint32 symbol = entry->Value;
@@ -34,7 +34,7 @@ static int ReadCodeLengths(const HuffmanEntry* table, int32 lookupBits, uint16* 
         }
         uint32 runBits = symbol == 16 ? 2 : symbol == 17 ? 3 : 7;
         uint32 runBase = symbol == 18 ? 11 : 3;
-        if (NeedBits(bits, count, runBits)) return 1;
+        if (NeedBitsOutOfLine(bits, count, runBits)) return 1;
         uint32 run = runBase + (bits & BitMasks[runBits]);
         DropBits(bits, count, runBits);
         if (symbol != 16) previous = 0;
@@ -49,20 +49,20 @@ static int ReadCodeLengths(const HuffmanEntry* table, int32 lookupBits, uint16* 
 static int ReadCodeLengthsHeader(uint16* lengths, uint32& literalCount, uint32& distanceCount) {
     uint32 bits = BitBuffer;
     uint32 count = BitCount;
-    if (NeedBits(bits, count, 5)) return 1;
+    if (NeedBitsOutOfLine(bits, count, 5)) return 1;
     literalCount = 257 + (bits & BitMasks[5]);
     DropBits(bits, count, 5);
-    if (NeedBits(bits, count, 5)) return 1;
+    if (NeedBitsOutOfLine(bits, count, 5)) return 1;
     distanceCount = 1 + (bits & BitMasks[5]);
     DropBits(bits, count, 5);
-    if (NeedBits(bits, count, 4)) return 1;
+    if (NeedBitsOutOfLine(bits, count, 4)) return 1;
     uint32 codeLengthCount = 4 + (bits & BitMasks[4]);
     DropBits(bits, count, 4);
     if (literalCount > MaxLiteralCodes || distanceCount > MaxDistanceCodes) return 1;
 
     uint32 n = 0;
     for (; n < codeLengthCount; n++) {
-        if (NeedBits(bits, count, 3)) return 1;
+        if (NeedBitsOutOfLine(bits, count, 3)) return 1;
         lengths[CodeLengthOrder[n]] = static_cast<uint16>(bits & BitMasks[3]);
         DropBits(bits, count, 3);
     }

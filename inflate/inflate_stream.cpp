@@ -26,10 +26,10 @@ int Inflate() {
 int InflateBlock(int* last) {
     uint32 bits = BitBuffer;
     uint32 count = BitCount;
-    if (NeedBits(bits, count, 1)) return 1;
+    if (NeedBitsOutOfLine(bits, count, 1)) return 1;
     *last = static_cast<int>(bits & 1);
     DropBits(bits, count, 1);
-    if (NeedBits(bits, count, 2)) return 1;
+    if (NeedBitsOutOfLine(bits, count, 2)) return 1;
     uint32 type = bits & BitMasks[2];
     DropBits(bits, count, 2);
     BitBuffer = bits;
@@ -48,23 +48,38 @@ int InflateStored() {
     uint32 position = WindowPosition;
     uint8* window = State.SlidingWindow;
     DropBits(bits, count, count & 7);
-    if (NeedBits(bits, count, 16)) return 1;
+    if (NeedBitsOutOfLine(bits, count, 16)) return 1;
     uint32 length = bits & BitMasks[16];
     DropBits(bits, count, 16);
-    if (NeedBits(bits, count, 16)) return 1;
+    if (NeedBitsOutOfLine(bits, count, 16)) return 1;
     if (length != (~bits & BitMasks[16])) return 1;
     DropBits(bits, count, 16);
 
-    // The data passes through the bit buffer, so bytes the bit input took
-    // before the alignment come first.
-    while (length-- != 0) {
-        if (NeedBits(bits, count, 8)) return 1;
-        window[position++] = static_cast<uint8>(bits);
+    // The bit buffer is empty now: after the alignment it held whole bytes,
+    // at most two, and LEN and NLEN took 32 bits. So the data comes straight
+    // from the input: each piece in one copy, up to the window's end, and
+    // the byte after a piece through NextInputByte, which refills.
+    while (length != 0) {
+        uint32 chunk = State.InputCount;
+        if (chunk == 0) {
+            uint32 byte;
+            if (TakeInputByte(byte)) return 1;
+            window[position] = static_cast<uint8>(byte);
+            chunk = 1;
+        } else {
+            if (chunk > length) chunk = length;
+            if (chunk > WindowSize - position) chunk = WindowSize - position;
+            __builtin_memcpy(window + position, State.InputPointer, chunk);
+            State.InputPointer += chunk;
+            State.InputCount -= chunk;
+            InputByteSlot = window[position + chunk - 1];
+        }
+        position += chunk;
+        length -= chunk;
         if (position == WindowSize) {
             FlushWindow(static_cast<uint16>(WindowSize));
             position = 0;
         }
-        DropBits(bits, count, 8);
     }
     BitBuffer = bits;
     BitCount = static_cast<uint16>(count);
