@@ -30,7 +30,6 @@ set(TSFX_STUB_FLAGS
     -fomit-frame-pointer -mstack-alignment=4 -march=i386
     -mregparm=3 -U__stdcall "-D__stdcall=__attribute__((__stdcall__, __regparm__(0)))"
     -mno-sse -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type)
-include(cmake/decoder_flags.cmake)
 
 add_executable(tsfx32 WIN32 ${TSFX_ALL_SOURCES})
 if(TARGET tsfx_resources)
@@ -42,7 +41,7 @@ target_compile_options(tsfx32 PRIVATE ${TSFX_STUB_FLAGS})
 set_target_properties(tsfx32 PROPERTIES CXX_COMPILER_LAUNCHER "${TSFX_STUB_LAUNCHER}")
 # Per-file options of the decoder's files (set_source_files_properties with
 # COMPILE_OPTIONS on inflate/*.cpp) come after the flags above and win.
-include(${PROJECT_SOURCE_DIR}/cmake/decoder_flags.cmake OPTIONAL)
+include(${PROJECT_SOURCE_DIR}/cmake/decoder_flags.cmake)
 # The layout of the image is the linker script's (cmake/stub.ld).
 set(TSFX_STUB_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/stub.ld)
 target_link_options(tsfx32 PRIVATE
