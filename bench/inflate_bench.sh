@@ -1,8 +1,10 @@
 #!/bin/sh
 # The decoder against zlib, in two views, printed as ratio tables:
 #   1. as shipped: the decoder compiled by the win32 preset exactly as for the
-#      stub, and zlib for the same target (Debian's mingw-w64 build), timed in
-#      one Win32 program under Wine on 64 MiB text, binary and mixed inputs
+#      stub (clang through the stub's launcher, the stub's options and each
+#      file's own, the stub's memcpy and memset), and zlib for the same
+#      target (Debian's mingw-w64 build), timed in one Win32 program under
+#      Wine on 64 MiB text, binary and mixed inputs
 #      (zlib level 6 streams); wall time of each decoding call over REPS
 #      repetitions (default 7), the two decoders alternating, min and median;
 #   2. callgrind: instructions per output byte of a native (x86-64) build of
@@ -19,11 +21,15 @@ reps=${REPS:-7}
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target inflate_timing -j8 >/dev/null
 timing=$root/build/win32/bench/win32/inflate_timing.exe
-# The bench links the C runtime: a memcpy or memset call from the decoder
-# would reach its routines there, and the stub's own (byte loops) in the stub.
-for object in $(find build/win32/bench/win32 -path '*/inflate/*' -name '*.obj'); do
-    if i686-w64-mingw32-nm -u "$object" | grep -q -E ' _(memcpy|memmove|memset)$'; then
-        echo "warning: $(basename "$object") calls the C library's copy or fill; the timings differ from the stub's there"
+# The decoder's objects must reach nothing but each other and the system's
+# DLLs, as in the stub: a call into the C runtime linked for the timing
+# program would take its arguments in the wrong registers.
+objects=$(find build/win32/bench/win32 -path '*bench_decoder_win32*' -name '*.obj')
+defined=$(i686-w64-mingw32-nm --defined-only $objects | awk 'NF == 3 {print $3}' | sort -u)
+for name in $(i686-w64-mingw32-nm -u $objects | awk 'NF == 2 {print $2}' | sort -u); do
+    case "$name" in __imp__*) continue ;; esac
+    if ! printf '%s\n' "$defined" | grep -qxF "$name"; then
+        echo "warning: the decoder's objects call $name outside the stub's own code; the timings differ from the stub's"
     fi
 done
 

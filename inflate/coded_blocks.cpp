@@ -32,98 +32,122 @@ const uint16 DistanceExtraBits[30] = {
 // for it: no index bits, and its one entry is invalid.
 static const HuffmanEntry NoCodes[1] = {{OpInvalid, 0, {0}}};
 
-// The most input one literal/length and distance pair can take: its fields
-// read at most 15 + 5 + 15 + 13 bits, and the bit buffer may keep up to 23 of
-// the bits fetched; 8 bytes cover both. The longest copy is fixed by the
-// format.
-const uint32 FastInputBytes = 8;
-const uint32 MaxCopyLength = 258;
-
-// One symbol through the root table and any next-level tables. Null when the
-// code is invalid or the input ran out; otherwise the entry, its bits dropped.
-static const HuffmanEntry* LookUpSymbol(const HuffmanEntry* table, uint32 lookupBits, uint32& bits,
-                                        uint32& count) {
-    if (NeedBitsOutOfLine(bits, count, lookupBits)) return nullptr;
-    const HuffmanEntry* entry = table + (bits & BitMasks[lookupBits]);
-    while (entry->Operation > OpLinkBase) {
-        if (entry->Operation == OpInvalid) return nullptr;
-        DropBits(bits, count, entry->BitCount);
-        uint32 indexBits = entry->Operation - OpLinkBase;
-        if (NeedBitsOutOfLine(bits, count, indexBits)) return nullptr;
-        entry = entry->Next + (bits & BitMasks[indexBits]);
-    }
-    DropBits(bits, count, entry->BitCount);
-    return entry;
+// The byte after the current input piece, through TakeInputByte and so
+// through NextInputByte, which refills (reads, switches disks, decrypts) at
+// the moment a call per byte would have. in is the symbol loop's input
+// pointer at the piece's end and pieceStart where its inline takes began:
+// the input state and the input-byte slot are brought up to date first, so
+// that a stream's end repeats the byte taken last. The byte, or -1 when the
+// input ran out further than a complete stream can need.
+static DECODER_COLD int32 TakeByteAfterPiece(const uint8* in, const uint8* pieceStart) {
+    if (in != pieceStart) InputByteSlot = in[-1];
+    State.InputPointer = const_cast<uint8*>(in);
+    State.InputCount = 0;
+    uint32 byte;
+    if (TakeInputByte(byte)) return -1;
+    return static_cast<int32>(byte);
 }
 
-// Need n bits in the symbol loop, from its local input pointer: no field is
-// wider than 16 bits, so two bytes at most, each only while the bits held
-// fall short.
-#define FETCH(n)                                         \
-    if (count < (n)) {                                   \
-        bits |= static_cast<uint32>(*in++) << count;     \
-        count += 8;                                      \
-        if (count < (n)) {                               \
-            bits |= static_cast<uint32>(*in++) << count; \
-            count += 8;                                  \
-        }                                                \
+// A copy whose destination reaches the window's end: in runs that each end
+// at the window's end or at the copy's, the window handed to FlushWindow
+// whenever it is full. Returns the next position to write.
+static DECODER_COLD uint8* CopyAcrossEnd(uint8* out, uint32 distance, uint32 length) {
+    uint8* window = State.SlidingWindow;
+    uint32 position = static_cast<uint32>(out - window);
+    uint32 source = position - distance;
+    do {
+        source &= WindowSize - 1;
+        uint32 run = WindowSize - (source > position ? source : position);
+        if (run > length) run = length;
+        length -= run;
+        CopyBytesForward(window + position, window + source, run);
+        position += run;
+        source += run;
+        if (position == WindowSize) {
+            FlushWindow(static_cast<uint16>(WindowSize));
+            position = 0;
+        }
+    } while (length != 0);
+    return window + position;
+}
+
+// Need n bits (n at most 16) in the symbol loop: whole bytes, each only while
+// the bits held fall short, straight from the current input piece while it
+// lasts and through TakeByteAfterPiece after it.
+#define FETCH(n)                                                    \
+    while (count < (n)) {                                           \
+        uint32 byte;                                                \
+        if (in != inEnd) {                                          \
+            byte = *in++;                                           \
+        } else {                                                    \
+            int32 next = TakeByteAfterPiece(in, pieceStart);        \
+            if (next < 0) goto done;                                \
+            byte = static_cast<uint32>(next);                       \
+            in = pieceStart = State.InputPointer;                   \
+            inEnd = in + State.InputCount;                          \
+        }                                                           \
+        bits |= byte << count;                                      \
+        count += 8;                                                 \
     }
 
 // From a root entry of the symbol loop through the next-level tables it
-// links to: the symbol's entry, its own bits not yet dropped, or null at an
-// invalid code.
-static DECODER_INLINE const HuffmanEntry* FollowLinks(const HuffmanEntry* entry, uint32& bits, uint32& count,
-                                                      const uint8*& in) {
-    uint32 operation = entry->Operation;
-    while (operation > OpLinkBase) {
-        if (operation == OpInvalid) return nullptr;
-        DropBits(bits, count, entry->BitCount);
-        operation -= OpLinkBase;
-        FETCH(operation);
-        entry = entry->Next + (bits & BitMasks[operation]);
-        operation = entry->Operation;
+// links to: the symbol's entry, its own bits not yet dropped; an invalid
+// code leaves the loop.
+#define FOLLOW_LINKS(entry)                                         \
+    for (uint32 link; (link = entry->Operation) > OpLinkBase;) {    \
+        if (link == OpInvalid) goto done;                           \
+        DropBits(bits, count, entry->BitCount);                     \
+        link -= OpLinkBase;                                         \
+        FETCH(link);                                                \
+        entry = entry->Next + (bits & BitMasks[link]);              \
     }
-    return entry;
-}
 
-// Symbols while the current input piece holds a whole pair's bytes and the
-// window has room for the longest copy, so that no field needs a refill and
-// no write reaches the window's end (where the flush must come): bytes are
-// still taken one at a time, each when a field needs it, but through local
-// copies of the input pointer, bit buffer, bit count and window position,
-// which go back into the decoder state when it stops. 0 at the end-of-block
-// code, 1 at an invalid code, -1 when the piece or the window runs short.
-static DECODER_INLINE int DecodeWhileRoomy(const HuffmanEntry* literalTable, uint32 literalBits,
-                                           const HuffmanEntry* distanceTable, uint32 distanceBits) {
-    uint32 bits = BitBuffer;
-    uint32 count = BitCount;
-    uint8* window = State.SlidingWindow;
-    uint8* out = window + WindowPosition;
-    const uint8* const outStop = window + WindowSize - MaxCopyLength;
-    const uint8* const inStart = State.InputPointer;
-    const uint8* in = inStart;
-    const uint8* const inStop = in + State.InputCount - (FastInputBytes - 1);
+// The input state brought up to date with the symbol loop's input pointer,
+// before every flush (a flush sees the input consumed as a call per byte
+// would have left it) and at the loop's end.
+#define SYNC_INPUT()                                                \
+    do {                                                            \
+        if (in != pieceStart) InputByteSlot = in[-1];               \
+        State.InputPointer = const_cast<uint8*>(in);                \
+        State.InputCount = static_cast<uint32>(inEnd - in);         \
+    } while (0)
+
+// The block's symbols, in one loop: the input pointer, bit buffer, bit count
+// and window position live in locals and go back into the decoder state
+// when the loop ends. Literals and copies that stay clear of the window's
+// end are written in place; the window is handed to FlushWindow the moment
+// it is full. 0 after the end-of-block code, 1 at an invalid code or when
+// the input ran out; after that nothing of the block's state is used again.
+int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
+                 int32 literalLookupBits, int32 distanceLookupBits) {
+    if (literalTable == nullptr) literalTable = NoCodes;
+    if (distanceTable == nullptr) distanceTable = NoCodes;
+    const uint32 literalBits = static_cast<uint32>(literalLookupBits);
+    const uint32 distanceBits = static_cast<uint32>(distanceLookupBits);
     const uint32 literalMask = BitMasks[literalBits];
     const uint32 distanceMask = BitMasks[distanceBits];
-    int result = -1;
-    do {
+    uint32 bits = BitBuffer;
+    uint32 count = BitCount;
+    uint8* const window = State.SlidingWindow;
+    uint8* const windowEnd = window + WindowSize;
+    uint8* out = window + WindowPosition;
+    const uint8* in = State.InputPointer;
+    const uint8* inEnd = in + State.InputCount;
+    const uint8* pieceStart = in;
+    int result = 1;
+    for (;;) {
         FETCH(literalBits);
         const HuffmanEntry* entry = literalTable + (bits & literalMask);
+        if (entry->Operation != OpLiteral) FOLLOW_LINKS(entry);
         uint32 operation = entry->Operation;
-        if (operation == OpLiteral) {
-            DropBits(bits, count, entry->BitCount);
-            *out++ = static_cast<uint8>(entry->Value);
-            continue;
-        }
-        entry = FollowLinks(entry, bits, count, in);
-        if (entry == nullptr) {
-            result = 1;
-            break;
-        }
-        operation = entry->Operation;
         DropBits(bits, count, entry->BitCount);
         if (operation == OpLiteral) {
             *out++ = static_cast<uint8>(entry->Value);
+            if (out == windowEnd) {
+                SYNC_INPUT();
+                FlushWindow(static_cast<uint16>(WindowSize));
+                out = window;
+            }
             continue;
         }
         if (operation == OpEndOfBlock) {
@@ -135,23 +159,25 @@ static DECODER_INLINE int DecodeWhileRoomy(const HuffmanEntry* literalTable, uin
         uint32 length = entry->Value + (bits & BitMasks[operation]);
         DropBits(bits, count, operation);
         FETCH(distanceBits);
-        entry = FollowLinks(distanceTable + (bits & distanceMask), bits, count, in);
-        if (entry == nullptr) {
-            result = 1;
-            break;
-        }
+        entry = distanceTable + (bits & distanceMask);
+        FOLLOW_LINKS(entry);
         operation = entry->Operation;
         DropBits(bits, count, entry->BitCount);
         FETCH(operation);
         uint32 distance = entry->Value + (bits & BitMasks[operation]);
         DropBits(bits, count, operation);
 
+        if (length >= static_cast<uint32>(windowEnd - out)) {
+            SYNC_INPUT();
+            out = CopyAcrossEnd(out, distance, length);
+            continue;
+        }
         // The destination stays clear of the window's end; a source before
         // the window's start comes from its end, and from its start on.
         const uint8* from = out - distance;
         if (distance > static_cast<uint32>(out - window)) {
             from += WindowSize;
-            uint32 run = static_cast<uint32>(window + WindowSize - from);
+            uint32 run = static_cast<uint32>(windowEnd - from);
             if (run < length) {
                 CopyBytesForward(out, from, run);
                 out += run;
@@ -161,84 +187,19 @@ static DECODER_INLINE int DecodeWhileRoomy(const HuffmanEntry* literalTable, uin
         }
         CopyRun(out, from, length);
         out += length;
-    } while (in < inStop && out < outStop);
-    if (in != inStart) InputByteSlot = in[-1];
-    State.InputCount -= static_cast<uint32>(in - inStart);
-    State.InputPointer = const_cast<uint8*>(in);
+    }
+done:
+    SYNC_INPUT();
     BitBuffer = bits;
     BitCount = static_cast<uint16>(count);
     WindowPosition = static_cast<uint16>(out - window);
     return result;
 }
+#undef SYNC_INPUT
+#undef FOLLOW_LINKS
 #undef FETCH
 
-// One symbol near the end of the input piece or of the window, each byte
-// through the bit input and the copy split in runs at the window's end.
-// Returns as DecodeWhileRoomy does.
-static int DecodeOneSymbol(const HuffmanEntry* literalTable, uint32 literalBits,
-                           const HuffmanEntry* distanceTable, uint32 distanceBits) {
-    uint32 bits = BitBuffer;
-    uint32 count = BitCount;
-    uint32 position = WindowPosition;
-    uint8* window = State.SlidingWindow;
-    const HuffmanEntry* entry = LookUpSymbol(literalTable, literalBits, bits, count);
-    if (entry == nullptr) return 1;
-    uint32 operation = entry->Operation;
-    if (operation == OpLiteral) {
-        window[position++] = static_cast<uint8>(entry->Value);
-        if (position == WindowSize) {
-            FlushWindow(static_cast<uint16>(WindowSize));
-            position = 0;
-        }
-    } else if (operation != OpEndOfBlock) {
-        if (NeedBitsOutOfLine(bits, count, operation)) return 1;
-        uint32 length = entry->Value + (bits & BitMasks[operation]);
-        DropBits(bits, count, operation);
-        entry = LookUpSymbol(distanceTable, distanceBits, bits, count);
-        if (entry == nullptr) return 1;
-        operation = entry->Operation;
-        if (NeedBitsOutOfLine(bits, count, operation)) return 1;
-        uint32 source = position - entry->Value - (bits & BitMasks[operation]);
-        DropBits(bits, count, operation);
-
-        // Runs end at the window's end, so no position is reduced per byte.
-        do {
-            source &= WindowSize - 1;
-            uint32 run = WindowSize - (source > position ? source : position);
-            if (run > length) run = length;
-            length -= run;
-            CopyBytesForward(window + position, window + source, run);
-            position += run;
-            source += run;
-            if (position == WindowSize) {
-                FlushWindow(static_cast<uint16>(WindowSize));
-                position = 0;
-            }
-        } while (length != 0);
-    }
-    BitBuffer = bits;
-    BitCount = static_cast<uint16>(count);
-    WindowPosition = static_cast<uint16>(position);
-    return operation == OpEndOfBlock ? 0 : -1;
-}
-
-// The block's state lives in BitBuffer, BitCount and WindowPosition between
-// the two steps; after an invalid code nothing of it is used again.
-int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
-                 int32 literalLookupBits, int32 distanceLookupBits) {
-    if (literalTable == nullptr) literalTable = NoCodes;
-    if (distanceTable == nullptr) distanceTable = NoCodes;
-    for (;;) {
-        int result = -1;
-        if (State.InputCount >= FastInputBytes && WindowPosition < WindowSize - MaxCopyLength)
-            result = DecodeWhileRoomy(literalTable, literalLookupBits, distanceTable, distanceLookupBits);
-        if (result < 0)
-            result = DecodeOneSymbol(literalTable, literalLookupBits, distanceTable, distanceLookupBits);
-        if (result >= 0) return result;
-    }
-}
-
-int InflateFixed() {
+DECODER_COLD int InflateFixed() {
     // RFC 1951 section 3.2.6: the fixed literal/length and distance codes.
     uint16 lengths[288];
     uint32 s = 0;

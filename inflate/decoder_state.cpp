@@ -14,5 +14,5 @@ int NeedBitsOutOfLine(uint32& bits, uint32& count, uint32 n) {
 }
 
 void CopyBytesForward(uint8* to, const uint8* from, uint32 run) {
-    for (; run != 0; run--) *to++ = *from++;
+    CopyRun(to, from, run);
 }

@@ -7,11 +7,16 @@
 #include "engine/data_paths.h"
 #include "engine/state.h"
 
+// Hidden: the decoder's data is the program's own, never a DLL's, so clang
+// (MinGW) reaches it directly rather than through an address of its own kept
+// for the linker's automatic import (.refptr), which costs code and fixups.
+#pragma GCC visibility push(hidden)
 extern uint32 BitBuffer;       // input bits taken but not yet used, next bit lowest
 extern uint16 BitCount;        // valid low bits of BitBuffer, at most 23
 extern uint16 WindowPosition;  // next SlidingWindow position to be written, 0 to 32,767
 extern uint16 InputByteSlot;   // NextInputByte's byte; keeps the last one at the end
 extern uint16 BytesPastEnd;    // input requests of this stream that found no byte
+#pragma GCC visibility pop
 
 const uint32 WindowSize = 32768;
 
@@ -24,6 +29,14 @@ const uint16 MaxBytesPastEnd = 2;
 // at GCC's choice under -Os, they keep the bit buffer and count in memory and
 // cost calls per byte.
 #define DECODER_INLINE inline __attribute__((always_inline))
+
+// Steps that run once per block or per input piece, in a file built for
+// speed: clang keeps them as small as the rest of the stub.
+#if defined(__clang__)
+#define DECODER_COLD __attribute__((noinline, minsize))
+#else
+#define DECODER_COLD __attribute__((noinline))
+#endif
 
 // The next input byte: straight from the current input piece while it lasts,
 // else through NextInputByte, which refills (and so reads, switches disks and
@@ -109,6 +122,7 @@ DECODER_INLINE void CopyRun(uint8* to, const uint8* from, uint32 run) {
     }
 }
 
-// The same run one byte at a time, out of line: for the runs that meet the
-// window's end, which are few.
+// The same run out of line: for the runs that meet the window's end, which
+// are few, and for copies between separate buffers (the window's flush,
+// stored data), where it moves whole words.
 void CopyBytesForward(uint8* to, const uint8* from, uint32 run);

@@ -15,8 +15,6 @@
 #include <vector>
 
 #include "bench/bench_hooks.h"
-#include "engine/state.h"
-#include "inflate/inflate.h"
 
 typedef std::vector<uint8> Bytes;
 
@@ -30,12 +28,10 @@ static bool ReadWholeFile(const char* path, Bytes* out) {
     return true;
 }
 
-static size_t DecodeOurs(const Bytes& stream, uint8* output) {
-    BeginBenchInput(stream.data(), stream.size());
-    State.OutputPointer = output;
-    State.OutputFill = 0;
-    if (Inflate() != 0) return 0;
-    return static_cast<size_t>(State.OutputPointer - output);
+static size_t DecodeOurs(const Bytes& stream, uint8* output, uint8* window) {
+    size_t produced;
+    if (DecodeBenchStream(stream.data(), stream.size(), output, window, &produced) != 0) return 0;
+    return produced;
 }
 
 static size_t DecodeZlib(const Bytes& stream, uint8* output, size_t room) {
@@ -72,7 +68,7 @@ int main(int argc, char** argv) {
     bool runOurs = std::strcmp(which, "zlib") != 0;
     bool runZlib = std::strcmp(which, "ours") != 0;
 
-    State.SlidingWindow = static_cast<uint8*>(std::calloc(1, 32776));
+    Bytes window(32776);
     Bytes output(original.size() + 65536);
     std::vector<double> ours, zlib;
     for (int rep = 0; rep < reps; rep++) {
@@ -81,7 +77,7 @@ int main(int argc, char** argv) {
             std::memset(output.data(), 0xA5, output.size());
             LARGE_INTEGER start, end;
             QueryPerformanceCounter(&start);
-            size_t produced = decoder == 0 ? DecodeOurs(stream, output.data())
+            size_t produced = decoder == 0 ? DecodeOurs(stream, output.data(), window.data())
                                            : DecodeZlib(stream, output.data(), output.size());
             QueryPerformanceCounter(&end);
             if (produced != original.size() || std::memcmp(output.data(), original.data(), produced) != 0) {
