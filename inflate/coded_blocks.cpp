@@ -7,10 +7,6 @@
 #include "inflate.h"
 #include "engine/state.h"
 
-const uint16 BitMasks[17] = {
-    0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
-    0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
-
 // RFC 1951 section 3.2.5: lengths of symbols 257 to 285; 286 and 287 do not
 // occur in valid data and are marked invalid with 99.
 const uint16 LengthBase[31] = {
@@ -32,24 +28,29 @@ const uint16 DistanceExtraBits[30] = {
 // for it: no index bits, and its one entry is invalid.
 static const HuffmanEntry NoCodes[1] = {{OpInvalid, 0, {0}}};
 
-// The byte after the current input piece, through TakeInputByte and so
-// through NextInputByte, which refills (reads, switches disks, decrypts) at
-// the moment a call per byte would have. in is the symbol loop's input
-// pointer at the piece's end and pieceStart where its inline takes began:
-// the input state and the input-byte slot are brought up to date first, so
-// that a stream's end repeats the byte taken last. The byte, or -1 when the
-// input ran out further than a complete stream can need.
-static DECODER_COLD int32 TakeByteAfterPiece(const uint8* in, const uint8* pieceStart) {
-    if (in != pieceStart) InputByteSlot = in[-1];
+// The input state brought up to date with the symbol loop's input pointer
+// in: before every flush (a flush sees the input consumed as a call per byte
+// would have left it), before a refill and at the loop's end. pieceStart is
+// where the loop's inline takes from the current piece began: the input-byte
+// slot gets the byte taken last, so that a stream's end repeats it.
+static DECODER_INLINE void SyncInput(const uint8* in, const uint8* pieceStart, const uint8* inEnd) {
+    if (in != pieceStart) Decoder.InputByteSlot = in[-1];
     State.InputPointer = const_cast<uint8*>(in);
-    State.InputCount = 0;
-    uint32 byte;
-    if (TakeInputByte(byte)) return -1;
-    return static_cast<int32>(byte);
+    State.InputCount = static_cast<uint32>(inEnd - in);
 }
 
-// A copy whose destination reaches the window's end: in runs that each end
-// at the window's end or at the copy's, the window handed to FlushWindow
+// The byte after the current input piece, which ends at in, through
+// TakeInputByte and so through NextInputByte, which refills (reads, switches
+// disks, decrypts) at the moment a call per byte would have. The byte, or -1
+// when the input ran out further than a complete stream can need.
+static DECODER_COLD int32 TakeByteAfterPiece(const uint8* in, const uint8* pieceStart) {
+    SyncInput(in, pieceStart, in);
+    return TakeInputByte();
+}
+
+// A copy whose source starts before the window's start (and so at its end)
+// or whose destination reaches the window's end: in runs that each end at
+// the window's end or at the copy's, the window handed to FlushWindow
 // whenever it is full. Returns the next position to write.
 static DECODER_COLD uint8* CopyAcrossEnd(uint8* out, uint32 distance, uint32 length) {
     uint8* window = State.SlidingWindow;
@@ -99,18 +100,10 @@ static DECODER_COLD uint8* CopyAcrossEnd(uint8* out, uint32 distance, uint32 len
         DropBits(bits, count, entry->BitCount);                     \
         link -= OpLinkBase;                                         \
         FETCH(link);                                                \
-        entry = entry->Next + (bits & BitMasks[link]);              \
+        entry = entry->Next + (bits & LowBits(link));               \
     }
 
-// The input state brought up to date with the symbol loop's input pointer,
-// before every flush (a flush sees the input consumed as a call per byte
-// would have left it) and at the loop's end.
-#define SYNC_INPUT()                                                \
-    do {                                                            \
-        if (in != pieceStart) InputByteSlot = in[-1];               \
-        State.InputPointer = const_cast<uint8*>(in);                \
-        State.InputCount = static_cast<uint32>(inEnd - in);         \
-    } while (0)
+#define SYNC_INPUT() SyncInput(in, pieceStart, inEnd)
 
 // The block's symbols, in one loop: the input pointer, bit buffer, bit count
 // and window position live in locals and go back into the decoder state
@@ -124,13 +117,13 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
     if (distanceTable == nullptr) distanceTable = NoCodes;
     const uint32 literalBits = static_cast<uint32>(literalLookupBits);
     const uint32 distanceBits = static_cast<uint32>(distanceLookupBits);
-    const uint32 literalMask = BitMasks[literalBits];
-    const uint32 distanceMask = BitMasks[distanceBits];
-    uint32 bits = BitBuffer;
-    uint32 count = BitCount;
+    const uint32 literalMask = LowBits(literalBits);
+    const uint32 distanceMask = LowBits(distanceBits);
+    uint32 bits = Decoder.BitBuffer;
+    uint32 count = Decoder.BitCount;
     uint8* const window = State.SlidingWindow;
     uint8* const windowEnd = window + WindowSize;
-    uint8* out = window + WindowPosition;
+    uint8* out = window + Decoder.WindowPosition;
     const uint8* in = State.InputPointer;
     const uint8* inEnd = in + State.InputCount;
     const uint8* pieceStart = in;
@@ -156,7 +149,7 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
         }
 
         FETCH(operation);
-        uint32 length = entry->Value + (bits & BitMasks[operation]);
+        uint32 length = entry->Value + (bits & LowBits(operation));
         DropBits(bits, count, operation);
         FETCH(distanceBits);
         entry = distanceTable + (bits & distanceMask);
@@ -164,35 +157,24 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
         operation = entry->Operation;
         DropBits(bits, count, entry->BitCount);
         FETCH(operation);
-        uint32 distance = entry->Value + (bits & BitMasks[operation]);
+        uint32 distance = entry->Value + (bits & LowBits(operation));
         DropBits(bits, count, operation);
 
-        if (length >= static_cast<uint32>(windowEnd - out)) {
+        // Copies that meet either end of the window, out of line; the rest
+        // in place.
+        if (length >= static_cast<uint32>(windowEnd - out) || distance > static_cast<uint32>(out - window)) {
             SYNC_INPUT();
             out = CopyAcrossEnd(out, distance, length);
             continue;
         }
-        // The destination stays clear of the window's end; a source before
-        // the window's start comes from its end, and from its start on.
-        const uint8* from = out - distance;
-        if (distance > static_cast<uint32>(out - window)) {
-            from += WindowSize;
-            uint32 run = static_cast<uint32>(windowEnd - from);
-            if (run < length) {
-                CopyBytesForward(out, from, run);
-                out += run;
-                length -= run;
-                from = window;
-            }
-        }
-        CopyRun(out, from, length);
+        CopyBytesForward(out, out - distance, length);
         out += length;
     }
 done:
     SYNC_INPUT();
-    BitBuffer = bits;
-    BitCount = static_cast<uint16>(count);
-    WindowPosition = static_cast<uint16>(out - window);
+    Decoder.BitBuffer = bits;
+    Decoder.BitCount = static_cast<uint16>(count);
+    Decoder.WindowPosition = static_cast<uint16>(out - window);
     return result;
 }
 #undef SYNC_INPUT
@@ -202,11 +184,8 @@ done:
 DECODER_COLD int InflateFixed() {
     // RFC 1951 section 3.2.6: the fixed literal/length and distance codes.
     uint16 lengths[288];
-    uint32 s = 0;
-    for (; s < 144; s++) lengths[s] = 8;
-    for (; s < 256; s++) lengths[s] = 9;
-    for (; s < 280; s++) lengths[s] = 7;
-    for (; s < 288; s++) lengths[s] = 8;
+    uint32 s;
+    for (s = 0; s < 288; s++) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
     HuffmanEntry* literalTable;
     int32 literalBits = 7;
     BuildHuffmanTable(lengths, 288, 257, LengthBase, LengthExtraBits, &literalTable, &literalBits);

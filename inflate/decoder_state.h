@@ -7,16 +7,28 @@
 #include "engine/data_paths.h"
 #include "engine/state.h"
 
-// Hidden: the decoder's data is the program's own, never a DLL's, so clang
-// (MinGW) reaches it directly rather than through an address of its own kept
-// for the linker's automatic import (.refptr), which costs code and fixups.
-#pragma GCC visibility push(hidden)
-extern uint32 BitBuffer;       // input bits taken but not yet used, next bit lowest
-extern uint16 BitCount;        // valid low bits of BitBuffer, at most 23
-extern uint16 WindowPosition;  // next SlidingWindow position to be written, 0 to 32,767
-extern uint16 InputByteSlot;   // NextInputByte's byte; keeps the last one at the end
-extern uint16 BytesPastEnd;    // input requests of this stream that found no byte
-#pragma GCC visibility pop
+// The decoder's variables, in one record defined in every file (inline), so
+// that clang addresses it directly rather than through an address slot the
+// linker might fill from a DLL.
+struct DecoderVariables {
+    uint32 BitBuffer;       // input bits taken but not yet used, next bit lowest
+    uint16 BitCount;        // valid low bits of BitBuffer, at most 23
+    uint16 WindowPosition;  // next SlidingWindow position to be written, 0 to 32,767
+    uint16 InputByteSlot;   // NextInputByte's byte; keeps the last one at the end
+    uint16 BytesPastEnd;    // input requests of this stream that found no byte
+};
+inline DecoderVariables DecoderRecord;
+
+// Code names the record as Decoder; as with State (engine/state.h), its
+// address goes through an empty asm, so that a function loads it once and
+// reaches the fields by displacement, without an absolute address and a
+// relocation entry per access.
+inline DecoderVariables& DecoderBase() {
+    DecoderVariables* base = &DecoderRecord;
+    __asm__("" : "+r"(base));
+    return *base;
+}
+#define Decoder (DecoderBase())
 
 const uint32 WindowSize = 32768;
 
@@ -41,27 +53,17 @@ const uint16 MaxBytesPastEnd = 2;
 // The next input byte: straight from the current input piece while it lasts,
 // else through NextInputByte, which refills (and so reads, switches disks and
 // decrypts) at exactly the moment it would have for a call per byte. The
-// input-byte slot keeps the byte delivered last either way. Nonzero when the
-// input ran out further than a complete stream can need.
-DECODER_INLINE int TakeInputByte(uint32& byte) {
-    if (State.InputCount != 0) {
-        byte = *State.InputPointer++;
-        State.InputCount--;
-        InputByteSlot = static_cast<uint16>(byte);
-        return 0;
-    }
-    if (NextInputByte(&InputByteSlot) == 0 && ++BytesPastEnd > MaxBytesPastEnd) return 1;
-    byte = InputByteSlot;
-    return 0;
-}
+// input-byte slot keeps the byte delivered last either way. The byte, or -1
+// when the input ran out further than a complete stream can need.
+int32 TakeInputByte();
 
 // Need n bits (n at most 16): whole bytes until at least n bits are held.
 // Nonzero when the input ran out further than a complete stream can need.
 DECODER_INLINE int NeedBits(uint32& bits, uint32& count, uint32 n) {
     while (count < n) {
-        uint32 byte;
-        if (TakeInputByte(byte)) return 1;
-        bits |= byte << count;
+        int32 byte = TakeInputByte();
+        if (byte < 0) return 1;
+        bits |= static_cast<uint32>(byte) << count;
         count += 8;
     }
     return 0;

@@ -10,30 +10,30 @@
 #include "engine/state.h"
 
 int Inflate() {
-    WindowPosition = 0;
-    BitCount = 0;
-    BitBuffer = 0;
-    BytesPastEnd = 0;
+    Decoder.WindowPosition = 0;
+    Decoder.BitCount = 0;
+    Decoder.BitBuffer = 0;
+    Decoder.BytesPastEnd = 0;
     int last;
     do {
         int result = InflateBlock(&last);
         if (result != 0) return result;
     } while (!last);
-    FlushWindow(WindowPosition);
+    FlushWindow(Decoder.WindowPosition);
     return 0;
 }
 
 int InflateBlock(int* last) {
-    uint32 bits = BitBuffer;
-    uint32 count = BitCount;
-    if (NeedBitsOutOfLine(bits, count, 1)) return 1;
+    uint32 bits = Decoder.BitBuffer;
+    uint32 count = Decoder.BitCount;
+    // BFINAL and BTYPE together: the same bytes, taken at the same moments,
+    // as one bit and then two.
+    if (NeedBitsOutOfLine(bits, count, 3)) return 1;
     *last = static_cast<int>(bits & 1);
-    DropBits(bits, count, 1);
-    if (NeedBitsOutOfLine(bits, count, 2)) return 1;
-    uint32 type = bits & BitMasks[2];
-    DropBits(bits, count, 2);
-    BitBuffer = bits;
-    BitCount = static_cast<uint16>(count);
+    uint32 type = (bits >> 1) & 3;
+    DropBits(bits, count, 3);
+    Decoder.BitBuffer = bits;
+    Decoder.BitCount = static_cast<uint16>(count);
     switch (type) {
     case 0: return InflateStored();
     case 1: return InflateFixed();
@@ -43,16 +43,16 @@ int InflateBlock(int* last) {
 }
 
 int InflateStored() {
-    uint32 bits = BitBuffer;
-    uint32 count = BitCount;
-    uint32 position = WindowPosition;
+    uint32 bits = Decoder.BitBuffer;
+    uint32 count = Decoder.BitCount;
+    uint32 position = Decoder.WindowPosition;
     uint8* window = State.SlidingWindow;
     DropBits(bits, count, count & 7);
     if (NeedBitsOutOfLine(bits, count, 16)) return 1;
-    uint32 length = bits & BitMasks[16];
+    uint32 length = bits & LowBits(16);
     DropBits(bits, count, 16);
     if (NeedBitsOutOfLine(bits, count, 16)) return 1;
-    if (length != (~bits & BitMasks[16])) return 1;
+    if (length != (~bits & LowBits(16))) return 1;
     DropBits(bits, count, 16);
 
     // The bit buffer is empty now: after the alignment it held whole bytes,
@@ -62,8 +62,8 @@ int InflateStored() {
     while (length != 0) {
         uint32 chunk = State.InputCount;
         if (chunk == 0) {
-            uint32 byte;
-            if (TakeInputByte(byte)) return 1;
+            int32 byte = TakeInputByte();
+            if (byte < 0) return 1;
             window[position] = static_cast<uint8>(byte);
             chunk = 1;
         } else {
@@ -72,7 +72,7 @@ int InflateStored() {
             CopyBytesForward(window + position, State.InputPointer, chunk);
             State.InputPointer += chunk;
             State.InputCount -= chunk;
-            InputByteSlot = window[position + chunk - 1];
+            Decoder.InputByteSlot = window[position + chunk - 1];
         }
         position += chunk;
         length -= chunk;
@@ -81,9 +81,9 @@ int InflateStored() {
             position = 0;
         }
     }
-    BitBuffer = bits;
-    BitCount = static_cast<uint16>(count);
-    WindowPosition = static_cast<uint16>(position);
+    Decoder.BitBuffer = bits;
+    Decoder.BitCount = static_cast<uint16>(count);
+    Decoder.WindowPosition = static_cast<uint16>(position);
     return 0;
 }
 
