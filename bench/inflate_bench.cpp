@@ -11,16 +11,12 @@
 #include <vector>
 
 #include "bench_hooks.h"
-#include "engine/state.h"
-#include "inflate/inflate.h"
 
 typedef std::vector<uint8> Bytes;
 
-extern "C" __attribute__((noinline)) int DecodeOurs(const Bytes& stream, uint8* output) {
-    BeginBenchInput(stream.data(), stream.size());
-    State.OutputPointer = output;
-    State.OutputFill = 0;
-    return Inflate();
+extern "C" __attribute__((noinline)) int DecodeOurs(const Bytes& stream, uint8* output, uint8* window,
+                                                    size_t* produced) {
+    return DecodeBenchStream(stream.data(), stream.size(), output, window, produced);
 }
 
 extern "C" __attribute__((noinline)) int DecodeZlib(const Bytes& stream, uint8* output, size_t room) {
@@ -63,11 +59,12 @@ int main(int argc, char** argv) {
     std::fclose(f);
     Bytes stream = Deflate(input, argc > 3 ? std::atoi(argv[3]) : 6);
 
-    State.SlidingWindow = static_cast<uint8*>(std::calloc(1, 32776));
+    Bytes window(32776);
     Bytes output(input.size() + 65536);
     bool ours = std::strcmp(argv[1], "ours") == 0;
-    int result = ours ? DecodeOurs(stream, output.data()) : DecodeZlib(stream, output.data(), output.size());
-    size_t produced = ours ? static_cast<size_t>(State.OutputPointer - output.data()) : input.size();
+    size_t produced = input.size();
+    int result = ours ? DecodeOurs(stream, output.data(), window.data(), &produced)
+                      : DecodeZlib(stream, output.data(), output.size());
     if (result != 0 || produced != input.size() || std::memcmp(output.data(), input.data(), input.size()) != 0) {
         std::fprintf(stderr, "%s: wrong output (result %d)\n", argv[1], result);
         return 1;

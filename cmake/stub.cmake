@@ -41,7 +41,7 @@ target_compile_options(tsfx32 PRIVATE ${TSFX_STUB_FLAGS})
 set_target_properties(tsfx32 PROPERTIES CXX_COMPILER_LAUNCHER "${TSFX_STUB_LAUNCHER}")
 # Per-file options of the decoder's files (set_source_files_properties with
 # COMPILE_OPTIONS on inflate/*.cpp) come after the flags above and win.
-include(${PROJECT_SOURCE_DIR}/cmake/decoder_flags.cmake OPTIONAL)
+include(${PROJECT_SOURCE_DIR}/cmake/decoder_flags.cmake)
 # The layout of the image is the linker script's (cmake/stub.ld).
 set(TSFX_STUB_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/stub.ld)
 target_link_options(tsfx32 PRIVATE
@@ -64,6 +64,7 @@ add_custom_command(TARGET tsfx32 POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DSTUB=$<TARGET_FILE:tsfx32> -P ${PROJECT_SOURCE_DIR}/cmake/report_stub.cmake
     VERBATIM)
 
+add_subdirectory(bench/win32)
 if(EXISTS ${PROJECT_SOURCE_DIR}/tests/driver/CMakeLists.txt)
     add_subdirectory(tests/driver)
 endif()

@@ -7,10 +7,6 @@
 #include "inflate.h"
 #include "engine/state.h"
 
-const uint16 BitMasks[17] = {
-    0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
-    0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
-
 // RFC 1951 section 3.2.5: lengths of symbols 257 to 285; 286 and 287 do not
 // occur in valid data and are marked invalid with 99.
 const uint16 LengthBase[31] = {
@@ -28,120 +24,168 @@ const uint16 DistanceExtraBits[30] = {
     0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
     7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-// One symbol through the root table and any next-level tables. Null when the
-// code is invalid or the input ran out; otherwise the entry, its bits dropped.
-static inline const HuffmanEntry* LookUpSymbol(const HuffmanEntry* table, uint32 lookupBits,
-                                               uint32 lookupMask, uint32& bits, uint32& count) {
-    if (NeedBits(bits, count, lookupBits)) return nullptr;
-    const HuffmanEntry* entry = table + (bits & lookupMask);
-    while (entry->Operation > OpLinkBase) {
-        if (entry->Operation == OpInvalid) return nullptr;
-        DropBits(bits, count, entry->BitCount);
-        uint32 indexBits = entry->Operation - OpLinkBase;
-        if (NeedBits(bits, count, indexBits)) return nullptr;
-        entry = entry->Next + (bits & BitMasks[indexBits]);
-    }
-    DropBits(bits, count, entry->BitCount);
-    return entry;
+// A code without any codes (every length 0) has no table; this one stands in
+// for it: no index bits, and its one entry is invalid.
+static const HuffmanEntry NoCodes[1] = {{OpInvalid, 0, {0}}};
+
+// The input state brought up to date with the symbol loop's input pointer
+// in: before every flush (a flush sees the input consumed as a call per byte
+// would have left it), before a refill and at the loop's end. pieceStart is
+// where the loop's inline takes from the current piece began: the input-byte
+// slot gets the byte taken last, so that a stream's end repeats it.
+static DECODER_INLINE void SyncInput(const uint8* in, const uint8* pieceStart, const uint8* inEnd) {
+    if (in != pieceStart) Decoder.InputByteSlot = in[-1];
+    State.InputPointer = const_cast<uint8*>(in);
+    State.InputCount = static_cast<uint32>(inEnd - in);
 }
 
-// One run of a copy, which ends at or before the window's end: its bytes go
-// in ascending order, so a source that overlaps them repeats them. Eight at a
-// time where that gives the same bytes: the source is ahead of the
-// destination, or at least eight bytes behind it.
-static inline void CopyRun(uint8* to, const uint8* from, uint32 run) {
-    if (from > to || to - from >= 8) {
-        // Each piece is read whole before it is written.
-        for (; run >= 8; run -= 8, to += 8, from += 8) {
-            uint64 eight;
-            __builtin_memcpy(&eight, from, 8);
-            __builtin_memcpy(to, &eight, 8);
-        }
-        if (run & 4) {
-            uint32 four;
-            __builtin_memcpy(&four, from, 4);
-            __builtin_memcpy(to, &four, 4);
-            to += 4;
-            from += 4;
-        }
-        if (run & 2) {
-            uint16 two;
-            __builtin_memcpy(&two, from, 2);
-            __builtin_memcpy(to, &two, 2);
-            to += 2;
-            from += 2;
-        }
-        if (run & 1) *to = *from;
-        return;
-    }
-    for (; run != 0; run--) *to++ = *from++;
+// The byte after the current input piece, which ends at in, through
+// TakeInputByte and so through NextInputByte, which refills (reads, switches
+// disks, decrypts) at the moment a call per byte would have. The byte, or -1
+// when the input ran out further than a complete stream can need.
+static DECODER_COLD int32 TakeByteAfterPiece(const uint8* in, const uint8* pieceStart) {
+    SyncInput(in, pieceStart, in);
+    return TakeInputByte();
 }
 
+// A copy whose source starts before the window's start (and so at its end)
+// or whose destination reaches the window's end: in runs that each end at
+// the window's end or at the copy's, the window handed to FlushWindow
+// whenever it is full. Returns the next position to write.
+static DECODER_COLD uint8* CopyAcrossEnd(uint8* out, uint32 distance, uint32 length) {
+    uint8* window = State.SlidingWindow;
+    uint32 position = static_cast<uint32>(out - window);
+    uint32 source = position - distance;
+    do {
+        source &= WindowSize - 1;
+        uint32 run = WindowSize - (source > position ? source : position);
+        if (run > length) run = length;
+        length -= run;
+        CopyBytesForward(window + position, window + source, run);
+        position += run;
+        source += run;
+        if (position == WindowSize) {
+            FlushWindow(static_cast<uint16>(WindowSize));
+            position = 0;
+        }
+    } while (length != 0);
+    return window + position;
+}
+
+// Need n bits (n at most 16) in the symbol loop: whole bytes, each only while
+// the bits held fall short, straight from the current input piece while it
+// lasts and through TakeByteAfterPiece after it.
+#define FETCH(n)                                                    \
+    while (count < (n)) {                                           \
+        uint32 byte;                                                \
+        if (in != inEnd) {                                          \
+            byte = *in++;                                           \
+        } else {                                                    \
+            int32 next = TakeByteAfterPiece(in, pieceStart);        \
+            if (next < 0) goto done;                                \
+            byte = static_cast<uint32>(next);                       \
+            in = pieceStart = State.InputPointer;                   \
+            inEnd = in + State.InputCount;                          \
+        }                                                           \
+        bits |= byte << count;                                      \
+        count += 8;                                                 \
+    }
+
+// From a root entry of the symbol loop through the next-level tables it
+// links to: the symbol's entry, its own bits not yet dropped; an invalid
+// code leaves the loop.
+#define FOLLOW_LINKS(entry)                                         \
+    for (uint32 link; (link = entry->Operation) > OpLinkBase;) {    \
+        if (link == OpInvalid) goto done;                           \
+        DropBits(bits, count, entry->BitCount);                     \
+        link -= OpLinkBase;                                         \
+        FETCH(link);                                                \
+        entry = entry->Next + (bits & LowBits(link));               \
+    }
+
+#define SYNC_INPUT() SyncInput(in, pieceStart, inEnd)
+
+// The block's symbols, in one loop: the input pointer, bit buffer, bit count
+// and window position live in locals and go back into the decoder state
+// when the loop ends. Literals and copies that stay clear of the window's
+// end are written in place; the window is handed to FlushWindow the moment
+// it is full. 0 after the end-of-block code, 1 at an invalid code or when
+// the input ran out; after that nothing of the block's state is used again.
 int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                  int32 literalLookupBits, int32 distanceLookupBits) {
-    uint32 bits = BitBuffer;
-    uint32 count = BitCount;
-    uint32 position = WindowPosition;
-    uint8* window = State.SlidingWindow;
-    uint32 literalMask = BitMasks[literalLookupBits];
-    uint32 distanceMask = BitMasks[distanceLookupBits];
-    if (literalTable == nullptr) return 1;
+    if (literalTable == nullptr) literalTable = NoCodes;
+    if (distanceTable == nullptr) distanceTable = NoCodes;
+    const uint32 literalBits = static_cast<uint32>(literalLookupBits);
+    const uint32 distanceBits = static_cast<uint32>(distanceLookupBits);
+    const uint32 literalMask = LowBits(literalBits);
+    const uint32 distanceMask = LowBits(distanceBits);
+    uint32 bits = Decoder.BitBuffer;
+    uint32 count = Decoder.BitCount;
+    uint8* const window = State.SlidingWindow;
+    uint8* const windowEnd = window + WindowSize;
+    uint8* out = window + Decoder.WindowPosition;
+    const uint8* in = State.InputPointer;
+    const uint8* inEnd = in + State.InputCount;
+    const uint8* pieceStart = in;
+    int result = 1;
     for (;;) {
-        const HuffmanEntry* entry = LookUpSymbol(literalTable, literalLookupBits, literalMask, bits, count);
-        if (entry == nullptr) return 1;
+        FETCH(literalBits);
+        const HuffmanEntry* entry = literalTable + (bits & literalMask);
+        if (entry->Operation != OpLiteral) FOLLOW_LINKS(entry);
         uint32 operation = entry->Operation;
+        DropBits(bits, count, entry->BitCount);
         if (operation == OpLiteral) {
-            window[position++] = static_cast<uint8>(entry->Value);
-            if (position == WindowSize) {
+            *out++ = static_cast<uint8>(entry->Value);
+            if (out == windowEnd) {
+                SYNC_INPUT();
                 FlushWindow(static_cast<uint16>(WindowSize));
-                position = 0;
+                out = window;
             }
             continue;
         }
         if (operation == OpEndOfBlock) {
-            BitBuffer = bits;
-            BitCount = static_cast<uint16>(count);
-            WindowPosition = static_cast<uint16>(position);
-            return 0;
+            result = 0;
+            break;
         }
 
-        if (NeedBits(bits, count, operation)) return 1;
-        uint32 length = entry->Value + (bits & BitMasks[operation]);
+        FETCH(operation);
+        uint32 length = entry->Value + (bits & LowBits(operation));
         DropBits(bits, count, operation);
-        // A block of literals may have no distance code at all.
-        if (distanceTable == nullptr) return 1;
-        entry = LookUpSymbol(distanceTable, distanceLookupBits, distanceMask, bits, count);
-        if (entry == nullptr) return 1;
+        FETCH(distanceBits);
+        entry = distanceTable + (bits & distanceMask);
+        FOLLOW_LINKS(entry);
         operation = entry->Operation;
-        if (NeedBits(bits, count, operation)) return 1;
-        uint32 source = position - entry->Value - (bits & BitMasks[operation]);
+        DropBits(bits, count, entry->BitCount);
+        FETCH(operation);
+        uint32 distance = entry->Value + (bits & LowBits(operation));
         DropBits(bits, count, operation);
 
-        // Runs end at the window's end, so no position is reduced per byte.
-        do {
-            source &= WindowSize - 1;
-            uint32 run = WindowSize - (source > position ? source : position);
-            if (run > length) run = length;
-            length -= run;
-            CopyRun(window + position, window + source, run);
-            position += run;
-            source += run;
-            if (position == WindowSize) {
-                FlushWindow(static_cast<uint16>(WindowSize));
-                position = 0;
-            }
-        } while (length != 0);
+        // Copies that meet either end of the window, out of line; the rest
+        // in place.
+        if (length >= static_cast<uint32>(windowEnd - out) || distance > static_cast<uint32>(out - window)) {
+            SYNC_INPUT();
+            out = CopyAcrossEnd(out, distance, length);
+            continue;
+        }
+        CopyBytesForward(out, out - distance, length);
+        out += length;
     }
+done:
+    SYNC_INPUT();
+    Decoder.BitBuffer = bits;
+    Decoder.BitCount = static_cast<uint16>(count);
+    Decoder.WindowPosition = static_cast<uint16>(out - window);
+    return result;
 }
+#undef SYNC_INPUT
+#undef FOLLOW_LINKS
+#undef FETCH
 
-int InflateFixed() {
+DECODER_COLD int InflateFixed() {
     // RFC 1951 section 3.2.6: the fixed literal/length and distance codes.
     uint16 lengths[288];
-    uint32 s = 0;
-    for (; s < 144; s++) lengths[s] = 8;
-    for (; s < 256; s++) lengths[s] = 9;
-    for (; s < 280; s++) lengths[s] = 7;
-    for (; s < 288; s++) lengths[s] = 8;
+    uint32 s;
+    for (s = 0; s < 288; s++) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
     HuffmanEntry* literalTable;
     int32 literalBits = 7;
     BuildHuffmanTable(lengths, 288, 257, LengthBase, LengthExtraBits, &literalTable, &literalBits);

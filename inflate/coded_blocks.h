@@ -4,11 +4,18 @@
 #include "engine/types.h"
 #include "huffman_tables.h"
 
-extern const uint16 BitMasks[17];          // entry n is 2^n - 1
+// Hidden, as the decoder's state (decoder_state.h).
+#pragma GCC visibility push(hidden)
 extern const uint16 LengthBase[31];        // symbols 257 to 287
 extern const uint16 LengthExtraBits[31];   // 99 marks 286 and 287 invalid
 extern const uint16 DistanceBase[30];      // symbols 0 to 29
 extern const uint16 DistanceExtraBits[30];
+#pragma GCC visibility pop
+
+// The low n bits of a word (n at most 16), as a mask.
+constexpr uint32 LowBits(uint32 n) {
+    return (1u << n) - 1;
+}
 
 // Decodes the rest of the current block: 0 after its end-of-block code, 1 at
 // an invalid code (also any lookup in a table that does not exist).

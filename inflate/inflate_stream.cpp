@@ -10,30 +10,30 @@
 #include "engine/state.h"
 
 int Inflate() {
-    WindowPosition = 0;
-    BitCount = 0;
-    BitBuffer = 0;
-    BytesPastEnd = 0;
+    Decoder.WindowPosition = 0;
+    Decoder.BitCount = 0;
+    Decoder.BitBuffer = 0;
+    Decoder.BytesPastEnd = 0;
     int last;
     do {
         int result = InflateBlock(&last);
         if (result != 0) return result;
     } while (!last);
-    FlushWindow(WindowPosition);
+    FlushWindow(Decoder.WindowPosition);
     return 0;
 }
 
 int InflateBlock(int* last) {
-    uint32 bits = BitBuffer;
-    uint32 count = BitCount;
-    if (NeedBits(bits, count, 1)) return 1;
+    uint32 bits = Decoder.BitBuffer;
+    uint32 count = Decoder.BitCount;
+    // BFINAL and BTYPE together: the same bytes, taken at the same moments,
+    // as one bit and then two.
+    if (NeedBitsOutOfLine(bits, count, 3)) return 1;
     *last = static_cast<int>(bits & 1);
-    DropBits(bits, count, 1);
-    if (NeedBits(bits, count, 2)) return 1;
-    uint32 type = bits & BitMasks[2];
-    DropBits(bits, count, 2);
-    BitBuffer = bits;
-    BitCount = static_cast<uint16>(count);
+    uint32 type = (bits >> 1) & 3;
+    DropBits(bits, count, 3);
+    Decoder.BitBuffer = bits;
+    Decoder.BitCount = static_cast<uint16>(count);
     switch (type) {
     case 0: return InflateStored();
     case 1: return InflateFixed();
@@ -43,32 +43,47 @@ int InflateBlock(int* last) {
 }
 
 int InflateStored() {
-    uint32 bits = BitBuffer;
-    uint32 count = BitCount;
-    uint32 position = WindowPosition;
+    uint32 bits = Decoder.BitBuffer;
+    uint32 count = Decoder.BitCount;
+    uint32 position = Decoder.WindowPosition;
     uint8* window = State.SlidingWindow;
     DropBits(bits, count, count & 7);
-    if (NeedBits(bits, count, 16)) return 1;
-    uint32 length = bits & BitMasks[16];
+    if (NeedBitsOutOfLine(bits, count, 16)) return 1;
+    uint32 length = bits & LowBits(16);
     DropBits(bits, count, 16);
-    if (NeedBits(bits, count, 16)) return 1;
-    if (length != (~bits & BitMasks[16])) return 1;
+    if (NeedBitsOutOfLine(bits, count, 16)) return 1;
+    if (length != (~bits & LowBits(16))) return 1;
     DropBits(bits, count, 16);
 
-    // The data passes through the bit buffer, so bytes the bit input took
-    // before the alignment come first.
-    while (length-- != 0) {
-        if (NeedBits(bits, count, 8)) return 1;
-        window[position++] = static_cast<uint8>(bits);
+    // The bit buffer is empty now: after the alignment it held whole bytes,
+    // at most two, and LEN and NLEN took 32 bits. So the data comes straight
+    // from the input: each piece in one copy, up to the window's end, and
+    // the byte after a piece through NextInputByte, which refills.
+    while (length != 0) {
+        uint32 chunk = State.InputCount;
+        if (chunk == 0) {
+            int32 byte = TakeInputByte();
+            if (byte < 0) return 1;
+            window[position] = static_cast<uint8>(byte);
+            chunk = 1;
+        } else {
+            if (chunk > length) chunk = length;
+            if (chunk > WindowSize - position) chunk = WindowSize - position;
+            CopyBytesForward(window + position, State.InputPointer, chunk);
+            State.InputPointer += chunk;
+            State.InputCount -= chunk;
+            Decoder.InputByteSlot = window[position + chunk - 1];
+        }
+        position += chunk;
+        length -= chunk;
         if (position == WindowSize) {
             FlushWindow(static_cast<uint16>(WindowSize));
             position = 0;
         }
-        DropBits(bits, count, 8);
     }
-    BitBuffer = bits;
-    BitCount = static_cast<uint16>(count);
-    WindowPosition = static_cast<uint16>(position);
+    Decoder.BitBuffer = bits;
+    Decoder.BitCount = static_cast<uint16>(count);
+    Decoder.WindowPosition = static_cast<uint16>(position);
     return 0;
 }
 
@@ -78,7 +93,7 @@ void FlushWindow(uint16 count) {
     while (left > 0) {
         uint32 chunk = IoBufferUse - State.OutputFill;
         if (chunk > left) chunk = left;
-        __builtin_memcpy(State.OutputPointer, source, chunk);
+        CopyBytesForward(State.OutputPointer, source, chunk);
         State.OutputPointer += chunk;
         source += chunk;
         State.OutputFill += chunk;

@@ -21,7 +21,6 @@ std::set<const void*> LiveBlocks;
 struct InputFeed {
     const Bytes* stream = nullptr;
     size_t next = 0;           // next stream byte to be read into the buffer
-    size_t delivered = 0;      // bytes handed out by NextInputByte
     uint32 pieceSize = 2048;
     uint32 pastEnd = 0;
 } Feed;
@@ -49,6 +48,12 @@ uint32 RefillInput() {
     return piece;
 }
 
+// The decoder may take bytes from the current piece itself, so what it has
+// consumed is what was refilled less what is left of the piece.
+size_t BytesConsumed() {
+    return Feed.next - State.InputCount;
+}
+
 }  // namespace
 
 int NextInputByte(uint16* slot) {
@@ -58,14 +63,13 @@ int NextInputByte(uint16* slot) {
     }
     *slot = *State.InputPointer++;
     State.InputCount--;
-    Feed.delivered++;
     return 8;
 }
 
 int FlushOutput() {
     InflateRun& run = *Sink.run;
     if (State.OutputFill != IoBufferUse) run.flushedPartialBuffer = true;
-    run.takenAtFlush.push_back(Feed.delivered);
+    run.takenAtFlush.push_back(BytesConsumed());
     if (Sink.toMemory) {
         State.OutputFill = 0;
         if (static_cast<size_t>(State.OutputPointer - Sink.memoryStart) > Sink.cap) {
@@ -177,6 +181,7 @@ InflateRun RunInflate(const Bytes& stream, const InflateOptions& options) {
         }
     }
     run.bytesPastEnd = Feed.pastEnd;
+    run.consumed = BytesConsumed();
     run.liveTablesAfter = TableMemory.live - liveBefore;
     return run;
 }

@@ -16,9 +16,10 @@ struct InflateRun {
     Bytes output;                  // every byte that reached the output path
     std::string fatal;             // FatalMessage's text, when it was called
     bool outputCapped = false;     // the output passed the run's cap
-    std::vector<size_t> takenAtFlush;  // input bytes delivered at each FlushOutput
+    std::vector<size_t> takenAtFlush;  // input bytes consumed at each FlushOutput
     bool flushedPartialBuffer = false; // FlushOutput saw a fill other than 2,048
     uint32 bytesPastEnd = 0;       // NextInputByte calls that found no byte
+    size_t consumed = 0;           // input bytes consumed when Inflate returned
     long liveTablesAfter = 0;      // table blocks not freed when Inflate returned
 };
 

@@ -31,6 +31,29 @@ void ExpectDecodesLikeZlib(const SampleStream& s, uint32 piece) {
     EXPECT_LE(run.bytesPastEnd, 2u) << s.name;
 }
 
+// One byte per refill takes every byte through NextInputByte; with 2,048-byte
+// pieces (and odd ones) the decoder takes most bytes from the piece itself.
+// Either way the same bytes must be consumed by every flush and by the end.
+void ExpectTheSameInputAtEveryFlush(const SampleStream& s) {
+    InflateOptions options;
+    options.pieceSize = 1;
+    InflateRun byteByByte = RunInflate(s.stream, options);
+    for (uint32 piece : {2048u, 1000u, 9u}) {
+        options.pieceSize = piece;
+        InflateRun run = RunInflate(s.stream, options);
+        EXPECT_EQ(run.result, byteByByte.result) << s.name << ", piece " << piece;
+        EXPECT_EQ(run.consumed, byteByByte.consumed) << s.name << ", piece " << piece;
+        EXPECT_EQ(run.takenAtFlush, byteByByte.takenAtFlush) << s.name << ", piece " << piece;
+        EXPECT_EQ(run.bytesPastEnd, byteByByte.bytesPastEnd) << s.name << ", piece " << piece;
+    }
+}
+
+TEST(InflateDifferential, InputConsumedIsTheSameForEveryPieceSize) {
+    for (const SampleStream& s : ZlibStreams()) ExpectTheSameInputAtEveryFlush(s);
+    for (const SampleStream& s : ArchiverStreams("7z", MediumInputs(), {9})) ExpectTheSameInputAtEveryFlush(s);
+    for (const SampleStream& s : ArchiverStreams("zip", MediumInputs(), {6})) ExpectTheSameInputAtEveryFlush(s);
+}
+
 TEST(InflateDifferential, ZlibEveryLevelAndStrategy) {
     for (const SampleStream& s : ZlibStreams()) {
         ExpectDecodesLikeZlib(s, 2048);

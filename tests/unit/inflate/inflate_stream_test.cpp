@@ -333,7 +333,8 @@ TEST(InflateStreams, HandMadeStreamsGiveTheirResult) {
         SCOPED_TRACE(c.name);
         ResetWindow();
         Bytes stream = c.make();
-        for (uint32 piece : {2048u, 1u}) {
+        InflateRun byteByByte;
+        for (uint32 piece : {1u, 2048u, 3u}) {
             InflateOptions options;
             options.pieceSize = piece;
             InflateRun run = RunInflate(stream, options);
@@ -342,6 +343,12 @@ TEST(InflateStreams, HandMadeStreamsGiveTheirResult) {
             EXPECT_EQ(run.liveTablesAfter, 0) << "every table of the stream is freed";
             EXPECT_LE(run.bytesPastEnd, 3u);
             if (c.result == 0) EXPECT_LE(run.bytesPastEnd, 2u) << "a complete stream";
+            // One byte per refill takes every byte through NextInputByte:
+            // larger pieces must consume exactly as much, flush for flush.
+            if (piece == 1) byteByByte = run;
+            EXPECT_EQ(run.consumed, byteByByte.consumed) << "piece size " << piece;
+            EXPECT_EQ(run.takenAtFlush, byteByByte.takenAtFlush) << "piece size " << piece;
+            EXPECT_EQ(run.bytesPastEnd, byteByByte.bytesPastEnd) << "piece size " << piece;
         }
     }
 }
@@ -455,11 +462,15 @@ TEST(InflateStreams, InputThatRunsOutStopsTheStream) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (uint32 piece : {2048u, 1u}) {
+        InflateRun byteByByte;
+        for (uint32 piece : {1u, 2048u}) {
             InflateOptions options;
             options.pieceSize = piece;
             options.outputCap = 1 << 20;
             InflateRun run = RunInflate(c.stream, options);
+            if (piece == 1) byteByByte = run;
+            EXPECT_TRUE(run.output == byteByByte.output) << "the last byte repeats alike";
+            EXPECT_EQ(run.takenAtFlush, byteByByte.takenAtFlush);
             EXPECT_EQ(run.result, 1);
             EXPECT_FALSE(run.outputCapped);
             EXPECT_EQ(run.bytesPastEnd, 3u) << "the third request past the end stops it";
