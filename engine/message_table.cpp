@@ -22,7 +22,9 @@ static uint32 StoredOffset(int index) {
     return at[0] | at[1] << 8;
 }
 
-char* MessageText(int index) {
+// Out of line also when the stub is optimised as a whole: inlined into its
+// twenty-odd callers it would cost code and a relocation at each.
+__attribute__((noinline)) char* MessageText(int index) {
     return reinterpret_cast<char*>(State.MessageTableMemory) + StoredOffset(index);
 }
 
