@@ -37,8 +37,7 @@ static uint16 AskForLabelledDisk(const char* drive, uint16 wanted) {
     uint16 number = ReadDiskNumber(drive);
     while (number == NoDiskNumber) {
         FormatText(State.MessageBuffer, MessageBufferSize, MessageText(MsgDiskLabel), wanted);
-        int answer = MessageBoxA(static_cast<HWND>(State.MainWindow), State.MessageBuffer, ProductTitle,
-                                 MB_ABORTRETRYIGNORE | MB_ICONQUESTION);
+        int answer = ShowTitledBox(State.MainWindow, State.MessageBuffer, MB_ABORTRETRYIGNORE | MB_ICONQUESTION);
         if (answer == IDABORT) AbortExtraction();
         number = answer == IDIGNORE ? wanted : ReadDiskNumber(drive);
     }

@@ -99,7 +99,7 @@ static void FreeTextBlock(void* text) {
 }
 
 static int ShowStartupBox(const char* text, UINT style) {
-    return MessageBoxA(nullptr, text, ProductTitle, style);
+    return ShowTitledBox(nullptr, text, style);
 }
 
 // Step 12: the Windows 95/98 family below version 4 is Win32s and refused;

@@ -15,9 +15,13 @@ static HWND Owner() {
     return static_cast<HWND>(State.MainWindow);
 }
 
+int ShowTitledBox(OpaqueHandle owner, const char* text, uint32 style) {
+    return MessageBoxA(static_cast<HWND>(owner), text, ProductTitle, style);
+}
+
 // A box that cannot be shown counts as shown.
 void FatalMessage(const char* text) {
-    MessageBoxA(Owner(), text, ProductTitle, MB_ICONSTOP);
+    ShowTitledBox(Owner(), text, MB_ICONSTOP);
     TakeErrorEscape(2);
 }
 
@@ -51,7 +55,7 @@ void CheckWrite(int written) {
 // A box that cannot be shown (result 0) counts as Cancel.
 bool32 AskOkCancel(const char* text, bool32 exclamation) {
     UINT style = exclamation ? MB_OKCANCEL | MB_ICONEXCLAMATION : MB_OKCANCEL;
-    return MessageBoxA(Owner(), text, ProductTitle, style) == IDOK;
+    return ShowTitledBox(Owner(), text, style) == IDOK;
 }
 
 void AbortExtraction() {

@@ -67,7 +67,7 @@ int ConfirmOverwrite() {
     lstrcpyA(State.OutputPath, State.MemberName);
     char question[QuestionSize];
     FormatText(question, sizeof question, MessageText(MsgOverwrite), State.OutputPath);
-    int answer = MessageBoxA(dialog, question, ProductTitle, MB_YESNOCANCEL);
+    int answer = ShowTitledBox(dialog, question, MB_YESNOCANCEL);
     if (answer == IDCANCEL) TakeErrorEscape(1);
     return answer == IDYES ? 1 : 0;
 }

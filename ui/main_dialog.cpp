@@ -25,21 +25,21 @@ typedef LPITEMIDLIST(WINAPI* BrowseForFolderCall)(LPBROWSEINFOA);
 typedef HRESULT(WINAPI* GetMallocCall)(IMalloc**);
 typedef BOOL(WINAPI* PathFromIdListCall)(LPCITEMIDLIST, LPSTR);
 
+void SetDialogFont(HWND window) {
+    if (window && State.UseDialogFont && State.DialogFont)
+        SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(State.DialogFont), TRUE);
+}
+
 // Only the info line and the status line take the dialog font.
 static void OnSetFont(HWND dialog) {
-    if (!State.UseDialogFont || !State.DialogFont) return;
-    const int items[2] = {ItemInfoLine, ItemStatusLine};
-    for (int item : items) {
-        HWND control = GetDlgItem(dialog, item);
-        if (control) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(State.DialogFont), TRUE);
-    }
+    SetDialogFont(GetDlgItem(dialog, ItemInfoLine));
+    SetDialogFont(GetDlgItem(dialog, ItemStatusLine));
 }
 
 // The start of both dialogs: the dialog font on the dialog itself when the
 // code page wants it, and the dialog centred on the screen.
 void StartDialog(HWND dialog) {
-    if (State.UseDialogFont && State.DialogFont)
-        SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(State.DialogFont), TRUE);
+    SetDialogFont(dialog);
     RECT frame;
     GetWindowRect(dialog, &frame);
     int x = (GetSystemMetrics(SM_CXSCREEN) + frame.left - frame.right) / 2;
@@ -114,7 +114,7 @@ static INT_PTR OnInitDialog(HWND dialog) {
 static void ShowAbout(HWND dialog) {
     char text[LongTextSize];
     FormatText(text, sizeof text, MessageText(MsgCredits));
-    MessageBoxA(dialog, text, ProductTitle, MB_OK);
+    ShowTitledBox(dialog, text, MB_OK);
 }
 
 // The shell's folder browser; a pick that is a file-system folder replaces

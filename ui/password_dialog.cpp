@@ -52,9 +52,7 @@ static void OnOk(HWND dialog) {
 // Only the field takes the dialog font; the prompt and the buttons keep the
 // template's. The dialog manager sends this before the items exist too.
 static void OnSetFont(HWND dialog) {
-    if (!State.UseDialogFont || !State.DialogFont) return;
-    HWND field = GetDlgItem(dialog, ItemPasswordField);
-    if (field) SendMessageA(field, WM_SETFONT, reinterpret_cast<WPARAM>(State.DialogFont), TRUE);
+    SetDialogFont(GetDlgItem(dialog, ItemPasswordField));
 }
 
 // TRUE: the dialog manager puts the focus on the password field.
