@@ -5,6 +5,7 @@
 #include "engine/win32.h"
 #include "fatal_messages.h"
 #include "bounded_format.h"
+#include "byte_helpers.h"
 #include "error_escape.h"
 #include "message_table.h"
 #include "state.h"
@@ -35,9 +36,9 @@ void ReportHeaderCorrupt() {
 // characters the text stays well inside MessageBuffer, and the bounded
 // formatter cuts anything longer.
 void ReportReadError(int code) {
-    char* buffer = State.MessageBuffer;
-    int length = FormatText(buffer, MessageBufferSize, MessageText(MsgReadError), State.OwnPath);
-    FormatText(buffer + length, MessageBufferSize - static_cast<uint32>(length), " <%d>", code);
+    char* buffer = FormatMessageEntry(MsgReadError, State.OwnPath);
+    uint32 length = TextLength(buffer);
+    FormatText(buffer + length, MessageBufferSize - length, " <%d>", code);
     FatalMessage(buffer);
 }
 
@@ -46,8 +47,7 @@ void ReportReadError(int code) {
 // question ends the run.
 void CheckWrite(int written) {
     if (written != static_cast<int>(State.OutputFill)) {
-        FormatText(State.MessageBuffer, MessageBufferSize, MessageText(MsgWriteError), State.OutputPath);
-        FatalMessage(State.MessageBuffer);
+        FatalMessage(FormatMessageEntry(MsgWriteError, State.OutputPath));
     }
     if (PumpMessages()) TakeErrorEscape(2);
 }

@@ -6,6 +6,7 @@
 #include "engine/win32.h"
 #include "message_table.h"
 #include "builtin_streams.h"
+#include "bounded_format.h"
 #include "byte_helpers.h"
 #include "data_paths.h"
 #include "fatal_messages.h"
@@ -26,6 +27,14 @@ static uint32 StoredOffset(int index) {
 // twenty-odd callers it would cost code and a relocation at each.
 __attribute__((noinline)) char* MessageText(int index) {
     return reinterpret_cast<char*>(State.MessageTableMemory) + StoredOffset(index);
+}
+
+char* FormatMessageEntry(int index, ...) {
+    __builtin_va_list arguments;
+    __builtin_va_start(arguments, index);
+    FormatTextList(State.MessageBuffer, MessageBufferSize, MessageText(index), arguments);
+    __builtin_va_end(arguments);
+    return State.MessageBuffer;
 }
 
 // Output beyond the working buffer is not stored: a stream that decodes to

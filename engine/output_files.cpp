@@ -17,8 +17,7 @@
 static const uint32 QuestionSize = 320;
 
 [[noreturn]] static void FatalWithPath(int index, const char* path) {
-    FormatText(State.MessageBuffer, MessageBufferSize, MessageText(index), path);
-    FatalMessage(State.MessageBuffer);
+    FatalMessage(FormatMessageEntry(index, path));
 }
 
 int PrefixTargetFolder() {
