@@ -10,6 +10,7 @@
 #include "byte_helpers.h"
 #include "data_paths.h"
 #include "fatal_messages.h"
+#include "global_blocks.h"
 #include "state.h"
 
 // The inflated table may use the first 5,617 bytes of the working buffer;
@@ -53,8 +54,7 @@ void LoadMessageTable() {
     uint32 texts = StoredOffset(MsgMainDialog);
     if (texts > TableLimit) texts = TableLimit;
     OemToCharBuffA(reinterpret_cast<char*>(work), reinterpret_cast<char*>(work), texts);
-    HGLOBAL block = GlobalAlloc(GMEM_ZEROINIT, TableBufferSize);
-    uint8* memory = block ? static_cast<uint8*>(GlobalLock(block)) : nullptr;
+    uint8* memory = reinterpret_cast<uint8*>(LockedGlobalBlock(TableBufferSize));
     if (!memory) ReportHeaderCorrupt();
     CopyBytes(memory, work, TableBufferSize);
     LocalFree(work);
