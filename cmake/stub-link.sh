@@ -20,6 +20,12 @@ case "$1" in *ar|*cmake) archive="" ;; esac
 if [ -z "$archive" ]; then exec "$@"; fi
 
 bin=$(dirname "$(readlink -f "$clang")")
+for tool in llvm-ar llvm-link opt; do
+    if [ ! -x "$bin/$tool" ]; then
+        echo "stub-link.sh: $bin/$tool is missing (Debian package llvm-14)" >&2
+        exit 1
+    fi
+done
 work="$archive.lto"
 rm -rf "$work"
 mkdir -p "$work"
