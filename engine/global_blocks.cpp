@@ -1,5 +1,5 @@
 // Zero-filled fixed global blocks for the main function, the message table
-// and the password dialog (see global_blocks.h).
+// and both dialogs (see global_blocks.h).
 #include "engine/win32.h"
 #include "global_blocks.h"
 

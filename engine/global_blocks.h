@@ -1,5 +1,6 @@
 // Zero-filled fixed global blocks, locked while they live: the program's
-// text blocks, the loaded message table and the typed password.
+// text blocks, the loaded message table, the typed password and the aligned
+// copies of the dialog templates.
 #pragma once
 #include "types.h"
 

@@ -7,6 +7,7 @@
 #include "engine/bounded_format.h"
 #include "engine/byte_helpers.h"
 #include "engine/fatal_messages.h"
+#include "engine/global_blocks.h"
 #include "engine/header_block.h"
 #include "engine/message_table.h"
 #include "engine/output_files.h"
@@ -50,17 +51,12 @@ void StartDialog(HWND dialog) {
 // The template's place in its inflated block is not aligned; the copy is, as
 // the dialog manager requires. Without the copy no dialog is shown.
 INT_PTR RunTemplateDialog(const void* source, uint32 size, HWND owner, DLGPROC procedure) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    void* copy = block ? GlobalLock(block) : nullptr;
-    if (!copy) {
-        if (block) GlobalFree(block);
-        return 0;
-    }
+    char* copy = LockedGlobalBlock(size);
+    if (!copy) return 0;
     CopyBytes(copy, source, size);
     INT_PTR result = DialogBoxIndirectParamA(static_cast<HINSTANCE>(State.Instance),
-                                             static_cast<LPCDLGTEMPLATEA>(copy), owner, procedure, 0);
-    GlobalUnlock(block);
-    GlobalFree(block);
+                                             reinterpret_cast<LPCDLGTEMPLATEA>(copy), owner, procedure, 0);
+    FreeLockedGlobalBlock(copy);
     return result;
 }
 
