@@ -8,6 +8,10 @@ endif()
 
 # The stub's sources are compiled by clang (cmake/stub-cxx.sh), the rest of
 # this preset by the toolchain's g++; the toolchain's ld links the stub.
+# The stub is optimised as one program: its sources become LLVM bitcode
+# (-flto), and cmake/stub-link.sh joins them into one module, makes every
+# symbol but the entry point internal and compiles it into one object before
+# ld links it (about 540 bytes less code than file by file).
 # No -fdata-sections: with it zero-initialised globals land in the file's
 # data instead of the zero-filled section. Win32 promises only 4-byte stack
 # alignment and the stub uses no SSE, so it asks for no more; nor does it ask
@@ -29,7 +33,7 @@ set(TSFX_STUB_FLAGS
     -fno-threadsafe-statics -fno-stack-protector -ffunction-sections
     -fomit-frame-pointer -mstack-alignment=4 -march=i386
     -mregparm=3 -U__stdcall "-D__stdcall=__attribute__((__stdcall__, __regparm__(0)))"
-    -mno-sse -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type)
+    -mno-sse -flto -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type)
 
 add_executable(tsfx32 WIN32 ${TSFX_ALL_SOURCES})
 if(TARGET tsfx_resources)
@@ -38,7 +42,8 @@ if(TARGET tsfx_resources)
 endif()
 target_include_directories(tsfx32 PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(tsfx32 PRIVATE ${TSFX_STUB_FLAGS})
-set_target_properties(tsfx32 PROPERTIES CXX_COMPILER_LAUNCHER "${TSFX_STUB_LAUNCHER}")
+set_target_properties(tsfx32 PROPERTIES CXX_COMPILER_LAUNCHER "${TSFX_STUB_LAUNCHER}"
+    RULE_LAUNCH_LINK "${PROJECT_SOURCE_DIR}/cmake/stub-link.sh ${TSFX_CLANG}")
 # Per-file options of the decoder's files (set_source_files_properties with
 # COMPILE_OPTIONS on inflate/*.cpp) come after the flags above and win.
 include(${PROJECT_SOURCE_DIR}/cmake/decoder_flags.cmake)
@@ -50,7 +55,7 @@ target_link_options(tsfx32 PRIVATE
     -Wl,-T,${TSFX_STUB_LINKER_SCRIPT} -Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/tsfx32.map)
 # A change to the script or to the steps behind the link links again.
 set_target_properties(tsfx32 PROPERTIES LINK_DEPENDS
-    "${TSFX_STUB_LINKER_SCRIPT};${PROJECT_SOURCE_DIR}/cmake/trim_stub.py;${PROJECT_SOURCE_DIR}/cmake/report_stub.cmake")
+    "${TSFX_STUB_LINKER_SCRIPT};${PROJECT_SOURCE_DIR}/cmake/stub-link.sh;${PROJECT_SOURCE_DIR}/cmake/trim_stub.py;${PROJECT_SOURCE_DIR}/cmake/report_stub.cmake")
 target_link_libraries(tsfx32 PRIVATE kernel32 user32 gdi32 advapi32 gcc)
 set_target_properties(tsfx32 PROPERTIES OUTPUT_NAME tsfx32 SUFFIX .exe)
 

@@ -52,8 +52,7 @@ static void RefuseUnsafeName() {
     if (!IsUnsafeName(State.MemberName)) return;
     char quotes[3] = {'"', '"', 0};
     const char* shown = State.MemberName[0] ? State.MemberName : quotes;
-    FormatText(State.MessageBuffer, MessageBufferSize, MessageText(MsgUnsafeName), shown);
-    FatalMessage(State.MessageBuffer);
+    FatalMessage(FormatMessageEntry(MsgUnsafeName, shown));
 }
 
 static void ProcessFolderEntry() {

@@ -33,11 +33,9 @@ void PutNumber(Output& out, uint32 value, uint32 base, bool negative, uint32 wid
 
 }  // namespace
 
-int FormatText(char* buffer, uint32 size, const char* format, ...) {
+int FormatTextList(char* buffer, uint32 size, const char* format, __builtin_va_list arguments) {
     if (size == 0) return 0;
     Output out = {buffer, size, 0};
-    __builtin_va_list arguments;
-    __builtin_va_start(arguments, format);
     for (const char* p = format; *p; p++) {
         if (*p != '%') {
             Put(out, *p);
@@ -85,7 +83,14 @@ int FormatText(char* buffer, uint32 size, const char* format, ...) {
             Put(out, *p);
         }
     }
-    __builtin_va_end(arguments);
     out.buffer[out.used] = 0;
     return static_cast<int>(out.used);
+}
+
+int FormatText(char* buffer, uint32 size, const char* format, ...) {
+    __builtin_va_list arguments;
+    __builtin_va_start(arguments, format);
+    int written = FormatTextList(buffer, size, format, arguments);
+    __builtin_va_end(arguments);
+    return written;
 }

@@ -9,3 +9,4 @@
 
 // Returns the characters written, the NUL not counted.
 int FormatText(char* buffer, uint32 size, const char* format, ...);
+int FormatTextList(char* buffer, uint32 size, const char* format, __builtin_va_list arguments);

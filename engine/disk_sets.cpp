@@ -14,10 +14,14 @@
 
 static const uint32 LabelSize = 32;
 
-void OpenArchive() {
-    int handle = _lopen(State.OwnPath, OF_READ | OF_SHARE_DENY_WRITE);
+static void OpenArchiveFile(const char* path) {
+    int handle = _lopen(path, OF_READ | OF_SHARE_DENY_WRITE);
     if (handle == HFILE_ERROR) ReportHeaderCorrupt();
     State.ArchiveHandle = handle;
+}
+
+void OpenArchive() {
+    OpenArchiveFile(State.OwnPath);
 }
 
 // The system takes a root folder only with its backslash: the drive text
@@ -36,9 +40,8 @@ uint16 ReadDiskNumber(const char* drive) {
 static uint16 AskForLabelledDisk(const char* drive, uint16 wanted) {
     uint16 number = ReadDiskNumber(drive);
     while (number == NoDiskNumber) {
-        FormatText(State.MessageBuffer, MessageBufferSize, MessageText(MsgDiskLabel), wanted);
-        int answer = MessageBoxA(static_cast<HWND>(State.MainWindow), State.MessageBuffer, ProductTitle,
-                                 MB_ABORTRETRYIGNORE | MB_ICONQUESTION);
+        int answer = ShowTitledBox(State.MainWindow, FormatMessageEntry(MsgDiskLabel, wanted),
+                                   MB_ABORTRETRYIGNORE | MB_ICONQUESTION);
         if (answer == IDABORT) AbortExtraction();
         number = answer == IDIGNORE ? wanted : ReadDiskNumber(drive);
     }
@@ -55,15 +58,11 @@ void SwitchDisk(uint16 wanted, bool32 exe) {
     for (;;) {
         State.CurrentDisk = AskForLabelledDisk(drive, wanted);
         if (State.CurrentDisk == wanted) break;
-        if (wanted == 0)
-            FormatText(State.MessageBuffer, MessageBufferSize, MessageText(MsgInsertLastDisk), drive);
-        else
-            FormatText(State.MessageBuffer, MessageBufferSize, MessageText(MsgInsertDisk), wanted, drive);
-        if (!AskOkCancel(State.MessageBuffer, 0)) AbortExtraction();
+        const char* prompt = wanted == 0 ? FormatMessageEntry(MsgInsertLastDisk, drive)
+                                         : FormatMessageEntry(MsgInsertDisk, wanted, drive);
+        if (!AskOkCancel(prompt, 0)) AbortExtraction();
     }
     char segment[261];
     if (!FormSegmentPath(segment, State.OwnPath, exe)) ReportHeaderCorrupt();
-    int handle = _lopen(segment, OF_READ | OF_SHARE_DENY_WRITE);
-    if (handle == HFILE_ERROR) ReportHeaderCorrupt();
-    State.ArchiveHandle = handle;
+    OpenArchiveFile(segment);
 }

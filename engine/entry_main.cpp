@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "error_escape.h"
 #include "fatal_messages.h"
+#include "global_blocks.h"
 #include "header_block.h"
 #include "message_table.h"
 #include "self_checks.h"
@@ -38,23 +39,17 @@ static bool IsDialogFontCodePage(UINT codePage) {
     return codePage == 874 || codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
 }
 
+static const LOGFONTA DialogFontDescription = {
+    14, 0, 0, 0, FW_DONTCARE, 0, 0, 0, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+    CLIP_LH_ANGLES | CLIP_STROKE_PRECIS, PROOF_QUALITY, VARIABLE_PITCH | FF_DONTCARE, "Helv"};
+
 static void MakeDialogFont() {
     if (!IsDialogFontCodePage(GetACP())) {
         State.UseDialogFont = 0;
         return;
     }
     State.UseDialogFont = 1;
-    LOGFONTA description;
-    FillBytes(&description, 0, sizeof description);
-    description.lfHeight = 14;
-    description.lfWeight = FW_DONTCARE;
-    description.lfCharSet = SHIFTJIS_CHARSET;
-    description.lfOutPrecision = OUT_DEFAULT_PRECIS;
-    description.lfClipPrecision = CLIP_LH_ANGLES | CLIP_STROKE_PRECIS;
-    description.lfQuality = PROOF_QUALITY;
-    description.lfPitchAndFamily = VARIABLE_PITCH | FF_DONTCARE;
-    lstrcpyA(description.lfFaceName, "Helv");
-    State.DialogFont = CreateFontIndirectA(&description);
+    State.DialogFont = CreateFontIndirectA(&DialogFontDescription);
 }
 
 // Relative paths, and the configuration's ".", resolve against the program's
@@ -86,35 +81,18 @@ static void LoadShellFunctions() {
     State.ShellLibrary.GetPathFromIDList = reinterpret_cast<void*>(GetProcAddress(shell, "SHGetPathFromIDList"));
 }
 
-static char* TextBlock(uint32 size) {
-    HGLOBAL block = GlobalAlloc(GMEM_ZEROINIT, size);
-    return block ? static_cast<char*>(GlobalLock(block)) : nullptr;
-}
-
-static void FreeTextBlock(void* text) {
-    if (!text) return;
-    HGLOBAL block = GlobalHandle(text);
-    GlobalUnlock(block);
-    GlobalFree(block);
-}
-
 static int ShowStartupBox(const char* text, UINT style) {
-    return MessageBoxA(nullptr, text, ProductTitle, style);
+    return ShowTitledBox(nullptr, text, style);
 }
 
 // Step 12: the Windows 95/98 family below version 4 is Win32s and refused;
 // Windows NT below version 4 goes on without Browse.
 static bool RefusesWindowsVersion(DWORD version) {
     uint32 major = version & 0xFF;
-    State.BrowseAvailable = 0;
-    if (version & 0x80000000) {
-        if (major < 4) {
-            ShowStartupBox(MessageText(MsgNeedsWin32), MB_OK);
-            return true;
-        }
-        State.BrowseAvailable = 1;
-    } else if (major >= 4) {
-        State.BrowseAvailable = 1;
+    State.BrowseAvailable = major >= 4;
+    if ((version & 0x80000000) && major < 4) {
+        ShowStartupBox(MessageText(MsgNeedsWin32), MB_OK);
+        return true;
     }
     return false;
 }
@@ -135,10 +113,10 @@ static bool StartupMessageDeclined() {
 }
 
 static void ReleaseProcessBlocks() {
-    FreeTextBlock(State.Title);
-    FreeTextBlock(State.InfoText);
-    FreeTextBlock(State.MessageBuffer);
-    FreeTextBlock(State.MessageTableMemory);
+    FreeLockedGlobalBlock(State.Title);
+    FreeLockedGlobalBlock(State.InfoText);
+    FreeLockedGlobalBlock(State.MessageBuffer);
+    FreeLockedGlobalBlock(State.MessageTableMemory);
     State.Title = State.InfoText = State.MessageBuffer = nullptr;
     State.MessageTableMemory = nullptr;
     if (State.ShellLibrary.Library) FreeLibrary(static_cast<HMODULE>(State.ShellLibrary.Library));
@@ -157,9 +135,9 @@ int SelfExtractorMain(OpaqueHandle instanceHandle, OpaqueHandle previous, char* 
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     DWORD version = GetVersion();
     LoadShellFunctions();
-    State.Title = TextBlock(TitleSize);
-    State.InfoText = TextBlock(InfoTextSize);
-    State.MessageBuffer = TextBlock(MessageBufferSize);
+    State.Title = LockedGlobalBlock(TitleSize);
+    State.InfoText = LockedGlobalBlock(InfoTextSize);
+    State.MessageBuffer = LockedGlobalBlock(MessageBufferSize);
     // Without its text blocks the program cannot show its texts; it ends as
     // it does for a lack of memory at start-up, with the damaged-header text.
     if (!State.Title || !State.InfoText || !State.MessageBuffer) {

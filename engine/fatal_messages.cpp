@@ -5,6 +5,7 @@
 #include "engine/win32.h"
 #include "fatal_messages.h"
 #include "bounded_format.h"
+#include "byte_helpers.h"
 #include "error_escape.h"
 #include "message_table.h"
 #include "state.h"
@@ -15,9 +16,13 @@ static HWND Owner() {
     return static_cast<HWND>(State.MainWindow);
 }
 
+int ShowTitledBox(OpaqueHandle owner, const char* text, uint32 style) {
+    return MessageBoxA(static_cast<HWND>(owner), text, ProductTitle, style);
+}
+
 // A box that cannot be shown counts as shown.
 void FatalMessage(const char* text) {
-    MessageBoxA(Owner(), text, ProductTitle, MB_ICONSTOP);
+    ShowTitledBox(Owner(), text, MB_ICONSTOP);
     TakeErrorEscape(2);
 }
 
@@ -31,9 +36,9 @@ void ReportHeaderCorrupt() {
 // characters the text stays well inside MessageBuffer, and the bounded
 // formatter cuts anything longer.
 void ReportReadError(int code) {
-    char* buffer = State.MessageBuffer;
-    int length = FormatText(buffer, MessageBufferSize, MessageText(MsgReadError), State.OwnPath);
-    FormatText(buffer + length, MessageBufferSize - static_cast<uint32>(length), " <%d>", code);
+    char* buffer = FormatMessageEntry(MsgReadError, State.OwnPath);
+    uint32 length = TextLength(buffer);
+    FormatText(buffer + length, MessageBufferSize - length, " <%d>", code);
     FatalMessage(buffer);
 }
 
@@ -42,8 +47,7 @@ void ReportReadError(int code) {
 // question ends the run.
 void CheckWrite(int written) {
     if (written != static_cast<int>(State.OutputFill)) {
-        FormatText(State.MessageBuffer, MessageBufferSize, MessageText(MsgWriteError), State.OutputPath);
-        FatalMessage(State.MessageBuffer);
+        FatalMessage(FormatMessageEntry(MsgWriteError, State.OutputPath));
     }
     if (PumpMessages()) TakeErrorEscape(2);
 }
@@ -51,7 +55,7 @@ void CheckWrite(int written) {
 // A box that cannot be shown (result 0) counts as Cancel.
 bool32 AskOkCancel(const char* text, bool32 exclamation) {
     UINT style = exclamation ? MB_OKCANCEL | MB_ICONEXCLAMATION : MB_OKCANCEL;
-    return MessageBoxA(Owner(), text, ProductTitle, style) == IDOK;
+    return ShowTitledBox(Owner(), text, style) == IDOK;
 }
 
 void AbortExtraction() {

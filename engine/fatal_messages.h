@@ -8,6 +8,8 @@
 [[noreturn]] void ReportReadError(int code);
 void CheckWrite(int written);
 bool32 AskOkCancel(const char* text, bool32 exclamation);
+// A message box titled with the product title; owner may be null.
+int ShowTitledBox(OpaqueHandle owner, const char* text, uint32 style);
 [[noreturn]] void AbortExtraction();
 
 // Read codes of ReportReadError.

@@ -6,9 +6,11 @@
 #include "engine/win32.h"
 #include "message_table.h"
 #include "builtin_streams.h"
+#include "bounded_format.h"
 #include "byte_helpers.h"
 #include "data_paths.h"
 #include "fatal_messages.h"
+#include "global_blocks.h"
 #include "state.h"
 
 // The inflated table may use the first 5,617 bytes of the working buffer;
@@ -22,8 +24,18 @@ static uint32 StoredOffset(int index) {
     return at[0] | at[1] << 8;
 }
 
-char* MessageText(int index) {
+// Out of line also when the stub is optimised as a whole: inlined into its
+// twenty-odd callers it would cost code and a relocation at each.
+__attribute__((noinline)) char* MessageText(int index) {
     return reinterpret_cast<char*>(State.MessageTableMemory) + StoredOffset(index);
+}
+
+char* FormatMessageEntry(int index, ...) {
+    __builtin_va_list arguments;
+    __builtin_va_start(arguments, index);
+    FormatTextList(State.MessageBuffer, MessageBufferSize, MessageText(index), arguments);
+    __builtin_va_end(arguments);
+    return State.MessageBuffer;
 }
 
 // Output beyond the working buffer is not stored: a stream that decodes to
@@ -42,8 +54,7 @@ void LoadMessageTable() {
     uint32 texts = StoredOffset(MsgMainDialog);
     if (texts > TableLimit) texts = TableLimit;
     OemToCharBuffA(reinterpret_cast<char*>(work), reinterpret_cast<char*>(work), texts);
-    HGLOBAL block = GlobalAlloc(GMEM_ZEROINIT, TableBufferSize);
-    uint8* memory = block ? static_cast<uint8*>(GlobalLock(block)) : nullptr;
+    uint8* memory = reinterpret_cast<uint8*>(LockedGlobalBlock(TableBufferSize));
     if (!memory) ReportHeaderCorrupt();
     CopyBytes(memory, work, TableBufferSize);
     LocalFree(work);

@@ -5,6 +5,9 @@
 
 void LoadMessageTable();
 char* MessageText(int index);
+// Entry index formatted with the arguments into the MessageBuffer, which it
+// returns.
+char* FormatMessageEntry(int index, ...);
 
 // Indices of the entries that the program shows.
 enum MessageIndex {

@@ -17,8 +17,7 @@
 static const uint32 QuestionSize = 320;
 
 [[noreturn]] static void FatalWithPath(int index, const char* path) {
-    FormatText(State.MessageBuffer, MessageBufferSize, MessageText(index), path);
-    FatalMessage(State.MessageBuffer);
+    FatalMessage(FormatMessageEntry(index, path));
 }
 
 int PrefixTargetFolder() {
@@ -67,7 +66,7 @@ int ConfirmOverwrite() {
     lstrcpyA(State.OutputPath, State.MemberName);
     char question[QuestionSize];
     FormatText(question, sizeof question, MessageText(MsgOverwrite), State.OutputPath);
-    int answer = MessageBoxA(dialog, question, ProductTitle, MB_YESNOCANCEL);
+    int answer = ShowTitledBox(dialog, question, MB_YESNOCANCEL);
     if (answer == IDCANCEL) TakeErrorEscape(1);
     return answer == IDYES ? 1 : 0;
 }

@@ -19,7 +19,7 @@ static const char ArchiverKey[] = "tolvane\\shell\\open\\command";
 static const uint32 LastExecError = 31;
 
 static int ShowBox(const char* text) {
-    return MessageBoxA(static_cast<HWND>(State.MainWindow), text, ProductTitle, MB_OK);
+    return ShowTitledBox(State.MainWindow, text, MB_OK);
 }
 
 // A file name too long for the buffer cuts the text short.

@@ -7,6 +7,7 @@
 #include "engine/bounded_format.h"
 #include "engine/byte_helpers.h"
 #include "engine/fatal_messages.h"
+#include "engine/global_blocks.h"
 #include "engine/header_block.h"
 #include "engine/message_table.h"
 #include "engine/output_files.h"
@@ -25,21 +26,21 @@ typedef LPITEMIDLIST(WINAPI* BrowseForFolderCall)(LPBROWSEINFOA);
 typedef HRESULT(WINAPI* GetMallocCall)(IMalloc**);
 typedef BOOL(WINAPI* PathFromIdListCall)(LPCITEMIDLIST, LPSTR);
 
+void SetDialogFont(HWND window) {
+    if (window && State.UseDialogFont && State.DialogFont)
+        SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(State.DialogFont), TRUE);
+}
+
 // Only the info line and the status line take the dialog font.
 static void OnSetFont(HWND dialog) {
-    if (!State.UseDialogFont || !State.DialogFont) return;
-    const int items[2] = {ItemInfoLine, ItemStatusLine};
-    for (int item : items) {
-        HWND control = GetDlgItem(dialog, item);
-        if (control) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(State.DialogFont), TRUE);
-    }
+    SetDialogFont(GetDlgItem(dialog, ItemInfoLine));
+    SetDialogFont(GetDlgItem(dialog, ItemStatusLine));
 }
 
 // The start of both dialogs: the dialog font on the dialog itself when the
 // code page wants it, and the dialog centred on the screen.
 void StartDialog(HWND dialog) {
-    if (State.UseDialogFont && State.DialogFont)
-        SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(State.DialogFont), TRUE);
+    SetDialogFont(dialog);
     RECT frame;
     GetWindowRect(dialog, &frame);
     int x = (GetSystemMetrics(SM_CXSCREEN) + frame.left - frame.right) / 2;
@@ -50,17 +51,12 @@ void StartDialog(HWND dialog) {
 // The template's place in its inflated block is not aligned; the copy is, as
 // the dialog manager requires. Without the copy no dialog is shown.
 INT_PTR RunTemplateDialog(const void* source, uint32 size, HWND owner, DLGPROC procedure) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    void* copy = block ? GlobalLock(block) : nullptr;
-    if (!copy) {
-        if (block) GlobalFree(block);
-        return 0;
-    }
+    char* copy = LockedGlobalBlock(size);
+    if (!copy) return 0;
     CopyBytes(copy, source, size);
     INT_PTR result = DialogBoxIndirectParamA(static_cast<HINSTANCE>(State.Instance),
-                                             static_cast<LPCDLGTEMPLATEA>(copy), owner, procedure, 0);
-    GlobalUnlock(block);
-    GlobalFree(block);
+                                             reinterpret_cast<LPCDLGTEMPLATEA>(copy), owner, procedure, 0);
+    FreeLockedGlobalBlock(copy);
     return result;
 }
 
@@ -114,7 +110,7 @@ static INT_PTR OnInitDialog(HWND dialog) {
 static void ShowAbout(HWND dialog) {
     char text[LongTextSize];
     FormatText(text, sizeof text, MessageText(MsgCredits));
-    MessageBoxA(dialog, text, ProductTitle, MB_OK);
+    ShowTitledBox(dialog, text, MB_OK);
 }
 
 // The shell's folder browser; a pick that is a file-system folder replaces

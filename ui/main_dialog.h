@@ -24,5 +24,7 @@ INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 // Shared by both dialogs: the dialog font and the centring of a dialog that
 // initialises; and a template of size bytes copied into a zero-filled global
 // block and run modally, with the dialog's result (0 when no block is had).
+// The dialog font on a window (none: nothing) when the code page wants it.
+void SetDialogFont(HWND window);
 void StartDialog(HWND dialog);
 INT_PTR RunTemplateDialog(const void* source, uint32 size, HWND owner, DLGPROC procedure);

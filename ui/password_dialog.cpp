@@ -10,6 +10,7 @@
 #include "engine/byte_helpers.h"
 #include "engine/data_paths.h"
 #include "engine/fatal_messages.h"
+#include "engine/global_blocks.h"
 #include "engine/state.h"
 #include "main_dialog.h"
 #include "password_dialog.h"
@@ -22,16 +23,13 @@ static const int ItemPasswordField = 402;
 
 // Keeps every byte of the old password from lingering in freed memory.
 static void ReleasePassword() {
-    HGLOBAL block = GlobalHandle(State.Password);
     WipeBytes(State.Password, TextLength(State.Password));
-    GlobalUnlock(block);
-    GlobalFree(block);
+    FreeLockedGlobalBlock(State.Password);
     State.Password = nullptr;
 }
 
 static char* StorePassword(const char* typed, uint32 length) {
-    HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, length + 1);
-    char* text = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
+    char* text = LockedGlobalBlock(length + 1);
     if (text) lstrcpyA(text, typed);
     return text;
 }
@@ -52,9 +50,7 @@ static void OnOk(HWND dialog) {
 // Only the field takes the dialog font; the prompt and the buttons keep the
 // template's. The dialog manager sends this before the items exist too.
 static void OnSetFont(HWND dialog) {
-    if (!State.UseDialogFont || !State.DialogFont) return;
-    HWND field = GetDlgItem(dialog, ItemPasswordField);
-    if (field) SendMessageA(field, WM_SETFONT, reinterpret_cast<WPARAM>(State.DialogFont), TRUE);
+    SetDialogFont(GetDlgItem(dialog, ItemPasswordField));
 }
 
 // TRUE: the dialog manager puts the focus on the password field.
