@@ -9,7 +9,7 @@ set -euo pipefail
 
 PACKAGES=(
     # the builds: the stub and the Win32 test programs, the host tools and tests
-    cmake make g++ g++-mingw-w64-i686 clang libclang-rt-14-dev libgtest-dev zlib1g-dev git
+    cmake make g++ g++-mingw-w64-i686 clang llvm-14 libclang-rt-14-dev libgtest-dev zlib1g-dev git
     # the Wine test bench: 32-bit Wine, a private X server for screenshots
     wine wine32:i386 xvfb xauth imagemagick
     # the test runner and the fixture makers

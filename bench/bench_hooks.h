@@ -18,5 +18,5 @@
 // Inflate over STREAM (SIZE bytes) into OUTPUT, with WINDOW (32 KiB and a
 // little more) as the sliding window: its result; *PRODUCED gets the bytes
 // written.
-BENCH_ENTRY int DecodeBenchStream(const uint8* stream, size_t size, uint8* output, uint8* window,
+extern "C" BENCH_ENTRY int DecodeBenchStream(const uint8* stream, size_t size, uint8* output, uint8* window,
                                   size_t* produced);

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The decoder against zlib, in two views, printed as ratio tables:
-#   1. as shipped: the decoder compiled by the win32 preset exactly as for the
+#   1. as shipped: the decoder built by the win32 preset exactly as for the
 #      stub (clang through the stub's launcher, the stub's options and each
-#      file's own, the stub's memcpy and memset), and zlib for the same
+#      file's own, the stub's memcpy and memset, optimised as one program by
+#      the stub's whole-program step), and zlib for the same
 #      target (Debian's mingw-w64 build), timed in one Win32 program under
 #      Wine on 64 MiB text, binary and mixed inputs
 #      (zlib level 6 streams); wall time of each decoding call over REPS
@@ -21,10 +22,10 @@ reps=${REPS:-7}
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target inflate_timing -j8 >/dev/null
 timing=$root/build/win32/bench/win32/inflate_timing.exe
-# The decoder's objects must reach nothing but each other and the system's
-# DLLs, as in the stub: a call into the C runtime linked for the timing
-# program would take its arguments in the wrong registers.
-objects=$(find build/win32/bench/win32 -path '*bench_decoder_win32*' -name '*.obj')
+# The decoder's object must reach nothing but itself and the system's DLLs,
+# as in the stub: a call into the C runtime linked for the timing program
+# would take its arguments in the wrong registers.
+objects=build/win32/bench/win32/decoder_whole.obj
 defined=$(i686-w64-mingw32-nm --defined-only $objects | awk 'NF == 3 {print $3}' | sort -u)
 for name in $(i686-w64-mingw32-nm -u $objects | awk 'NF == 2 {print $2}' | sort -u); do
     case "$name" in __imp__*) continue ;; esac

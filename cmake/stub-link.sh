@@ -20,12 +20,10 @@ case "$1" in *ar|*cmake) archive="" ;; esac
 if [ -z "$archive" ]; then exec "$@"; fi
 
 bin=$(dirname "$(readlink -f "$clang")")
-for tool in llvm-ar llvm-link opt; do
-    if [ ! -x "$bin/$tool" ]; then
-        echo "stub-link.sh: $bin/$tool is missing (Debian package llvm-14)" >&2
-        exit 1
-    fi
-done
+if [ ! -x "$bin/llvm-ar" ]; then
+    echo "stub-link.sh: $bin/llvm-ar is missing (Debian package llvm-14)" >&2
+    exit 1
+fi
 work="$archive.lto"
 rm -rf "$work"
 mkdir -p "$work"
@@ -39,11 +37,8 @@ for member in "$work"/*; do
         native="$native $member"
     fi
 done
-"$bin/llvm-link" $bitcode -o "$work/whole.bc"
 keep=$(printf '\001_EntryPoint@0,HeaderBlock,memcpy,memset,strlen')
-"$bin/opt" "--internalize-public-api-list=$keep" -passes='internalize,default<Oz>' \
-    "$work/whole.bc" -o "$work/whole.opt.bc"
-"$clang" --target=i686-w64-mingw32 -Oz -march=i386 -mregparm=3 -ffunction-sections -c "$work/whole.opt.bc" -o "$work/whole.obj"
+"$(dirname "$0")/whole_program.sh" "$clang" "$keep" "$work/whole.obj" $bitcode
 
 # The archive's place on the link line goes to the one object and to any
 # object that is not bitcode (the generated resources).

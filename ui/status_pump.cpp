@@ -67,8 +67,8 @@ bool32 PumpMessages() {
         // A WM_CHAR of a key being pressed (transition bit clear) is dropped.
         if (message.message == WM_CHAR && !(message.lParam & 0x80000000)) continue;
         if (!AimsAtMainWindow(message.hwnd)) continue;
-        int answer = MessageBoxA(static_cast<HWND>(State.MainWindow), MessageText(MsgAbortQuestion),
-                                 ProductTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+        int answer = ShowTitledBox(State.MainWindow, MessageText(MsgAbortQuestion),
+                                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
         return answer == IDYES;
     }
     return false;

@@ -87,7 +87,7 @@ static void ReportRun(HWND dialog, int result) {
     if (State.AutoMode)
         PostMessageA(dialog, WM_COMMAND, ItemClose, 0);
     else
-        MessageBoxA(dialog, text, ProductTitle, MB_OK);
+        ShowTitledBox(dialog, text, MB_OK);
 }
 
 INT_PTR UnzipCommand(HWND dialog) {
@@ -100,7 +100,7 @@ INT_PTR UnzipCommand(HWND dialog) {
                           : HasUnsupportedChars(State.TargetFolder) ? UnsupportedFolderText
                                                                     : nullptr;
     if (refusal) {
-        MessageBoxA(dialog, refusal, ProductTitle, MB_ICONSTOP);
+        ShowTitledBox(dialog, refusal, MB_ICONSTOP);
         EnableWindow(unzip, TRUE);
         return FALSE;
     }
