@@ -153,7 +153,7 @@ def main():
         for label, method in (("stored", zipfile.ZIP_STORED), ("deflated", zipfile.ZIP_DEFLATED)):
             archive = make_archive(paths, os.path.join(work, f"{label}.zip"), method)
             sfx = os.path.join(work, f"{label}.exe")
-            subprocess.run([BUILDER, STUB, archive, sfx], check=True)
+            subprocess.run([BUILDER, "--quiet", STUB, archive, sfx], check=True)
             stub = ["wine", sfx, "-auto", windows_path(out)]
             # The floor reads the self-extractor itself, from its first local header on.
             floor = ["wine", FLOOR, windows_path(sfx), windows_path(out)]
