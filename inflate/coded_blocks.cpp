@@ -28,28 +28,14 @@ const uint16 DistanceExtraBits[30] = {
 // for it: no index bits, and its one entry is invalid.
 static const HuffmanEntry NoCodes[1] = {{OpInvalid, 0, {0}}};
 
-// The input state brought up to date with the symbol loop's input pointer
-// in: before every flush (a flush sees the input consumed as a call per byte
-// would have left it), before a refill and at the loop's end. pieceStart is
-// where the loop's inline takes from the current piece began: the input-byte
-// slot gets the byte taken last, so that a stream's end repeats it.
-static DECODER_INLINE void SyncInput(const uint8* in, const uint8* pieceStart, const uint8* inEnd) {
-    if (in != pieceStart) Decoder.InputByteSlot = in[-1];
-    State.InputPointer = const_cast<uint8*>(in);
-    State.InputCount = static_cast<uint32>(inEnd - in);
-}
-
-// The byte after the current input piece, which ends at in, through
-// TakeInputByte and so through NextInputByte, which refills (reads, switches
-// disks, decrypts) at the moment a call per byte would have. The byte, or -1
-// when the input ran out further than a complete stream can need.
-static DECODER_COLD int32 TakeByteAfterPiece(const uint8* in, const uint8* pieceStart) {
-    SyncInput(in, pieceStart, in);
-    return TakeInputByte();
-}
+// The most input one literal/length and distance pair can take: its fields
+// read at most 15 + 5 + 15 + 13 bits, fewer than 8 bytes. The longest copy is
+// fixed by the format.
+const uint32 FastInputBytes = 8;
+const uint32 MaxCopyLength = 258;
 
 // A copy whose source starts before the window's start (and so at its end)
-// or whose destination reaches the window's end: in runs that each end at
+// or whose destination may reach the window's end: in runs that each end at
 // the window's end or at the copy's, the window handed to FlushWindow
 // whenever it is full. Returns the next position to write.
 static DECODER_COLD uint8* CopyAcrossEnd(uint8* out, uint32 distance, uint32 length) {
@@ -72,45 +58,49 @@ static DECODER_COLD uint8* CopyAcrossEnd(uint8* out, uint32 distance, uint32 len
     return window + position;
 }
 
-// Need n bits (n at most 16) in the symbol loop: whole bytes, each only while
-// the bits held fall short, straight from the current input piece while it
-// lasts and through TakeByteAfterPiece after it.
-#define FETCH(n)                                                    \
+// Need n bits (n at most 16) in the fast loop: whole bytes, each only while
+// the bits held fall short, straight from the input piece, which is known to
+// hold every byte a pair's fields can take.
+#define FETCH_IN_PIECE(n)                                           \
     while (count < (n)) {                                           \
-        uint32 byte;                                                \
-        if (in != inEnd) {                                          \
-            byte = *in++;                                           \
-        } else {                                                    \
-            int32 next = TakeByteAfterPiece(in, pieceStart);        \
-            if (next < 0) goto done;                                \
-            byte = static_cast<uint32>(next);                       \
-            in = pieceStart = State.InputPointer;                   \
-            inEnd = in + State.InputCount;                          \
-        }                                                           \
-        bits |= byte << count;                                      \
+        bits |= static_cast<uint32>(*in++) << count;                \
         count += 8;                                                 \
     }
 
-// From a root entry of the symbol loop through the next-level tables it
-// links to: the symbol's entry, its own bits not yet dropped; an invalid
-// code leaves the loop.
-#define FOLLOW_LINKS(entry)                                         \
+// The same near the end of the piece: each byte through TakeInputByte, which
+// refills (reads, switches disks, decrypts) at the moment a call per byte
+// would have; the input ran out further than a complete stream can need
+// when it gives -1.
+#define FETCH_BY_CALL(n)                                            \
+    while (count < (n)) {                                           \
+        int32 byte = TakeInputByte();                               \
+        if (byte < 0) goto synced;                                  \
+        bits |= static_cast<uint32>(byte) << count;                 \
+        count += 8;                                                 \
+    }
+
+// From a root entry through the next-level tables it links to: the
+// symbol's entry, its own bits not yet dropped; an invalid code leaves the
+// loop through the label given.
+#define FOLLOW_LINKS(entry, fetch, leave)                           \
     for (uint32 link; (link = entry->Operation) > OpLinkBase;) {    \
-        if (link == OpInvalid) goto done;                           \
+        if (link == OpInvalid) goto leave;                          \
         DropBits(bits, count, entry->BitCount);                     \
         link -= OpLinkBase;                                         \
-        FETCH(link);                                                \
+        fetch(link);                                                \
         entry = entry->Next + (bits & LowBits(link));               \
     }
 
-#define SYNC_INPUT() SyncInput(in, pieceStart, inEnd)
-
-// The block's symbols, in one loop: the input pointer, bit buffer, bit count
-// and window position live in locals and go back into the decoder state
-// when the loop ends. Literals and copies that stay clear of the window's
-// end are written in place; the window is handed to FlushWindow the moment
-// it is full. 0 after the end-of-block code, 1 at an invalid code or when
-// the input ran out; after that nothing of the block's state is used again.
+// The block's symbols: the bit buffer, bit count and window position live in
+// locals and go back into the decoder state when the loop ends. While the
+// input piece holds a whole pair's bytes and the window has room for the
+// longest copy, no refill and no flush can fall inside a symbol, so the fast
+// loop tests neither per byte and takes the bytes through a local pointer.
+// Otherwise one symbol at a time goes through TakeInputByte, with the input
+// state brought up to date first, and the window is handed to FlushWindow the
+// moment it is full. Either way a byte is taken only when a field needs it.
+// 0 after the end-of-block code, 1 at an invalid code or when the input ran
+// out; after that nothing of the block's state is used again.
 int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                  int32 literalLookupBits, int32 distanceLookupBits) {
     if (literalTable == nullptr) literalTable = NoCodes;
@@ -124,20 +114,66 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
     uint8* const window = State.SlidingWindow;
     uint8* const windowEnd = window + WindowSize;
     uint8* out = window + Decoder.WindowPosition;
-    const uint8* in = State.InputPointer;
-    const uint8* inEnd = in + State.InputCount;
-    const uint8* pieceStart = in;
     int result = 1;
     for (;;) {
-        FETCH(literalBits);
+        const uint8* in = State.InputPointer;
+        const uint8* const inStart = in;
+        const uint8* const inEnd = in + State.InputCount;
+        while (static_cast<uint32>(inEnd - in) >= FastInputBytes &&
+               static_cast<uint32>(windowEnd - out) > MaxCopyLength) {
+            FETCH_IN_PIECE(literalBits);
+            const HuffmanEntry* entry = literalTable + (bits & literalMask);
+            if (entry->Operation != OpLiteral) FOLLOW_LINKS(entry, FETCH_IN_PIECE, stop);
+            uint32 operation = entry->Operation;
+            DropBits(bits, count, entry->BitCount);
+            if (operation == OpLiteral) {
+                *out++ = static_cast<uint8>(entry->Value);
+                continue;
+            }
+            if (operation == OpEndOfBlock) {
+                result = 0;
+                goto stop;
+            }
+            FETCH_IN_PIECE(operation);
+            uint32 length = entry->Value + (bits & LowBits(operation));
+            DropBits(bits, count, operation);
+            FETCH_IN_PIECE(distanceBits);
+            entry = distanceTable + (bits & distanceMask);
+            FOLLOW_LINKS(entry, FETCH_IN_PIECE, stop);
+            operation = entry->Operation;
+            DropBits(bits, count, entry->BitCount);
+            FETCH_IN_PIECE(operation);
+            uint32 distance = entry->Value + (bits & LowBits(operation));
+            DropBits(bits, count, operation);
+            // The destination stays clear of the window's end; a source
+            // before the window's start is split out of line.
+            if (distance > static_cast<uint32>(out - window)) {
+                out = CopyAcrossEnd(out, distance, length);
+                continue;
+            }
+            CopyBytesForward(out, out - distance, length);
+            out += length;
+        }
+        result = -1;
+    stop:
+        // The input state as a call per byte would have left it; the
+        // input-byte slot gets the byte taken last, so that a stream's end
+        // repeats it.
+        if (in != inStart) Decoder.InputByteSlot = in[-1];
+        State.InputPointer = const_cast<uint8*>(in);
+        State.InputCount = static_cast<uint32>(inEnd - in);
+        if (result >= 0) break;
+        result = 1;
+
+        // One symbol near the end of the piece or of the window.
+        FETCH_BY_CALL(literalBits);
         const HuffmanEntry* entry = literalTable + (bits & literalMask);
-        if (entry->Operation != OpLiteral) FOLLOW_LINKS(entry);
+        FOLLOW_LINKS(entry, FETCH_BY_CALL, synced);
         uint32 operation = entry->Operation;
         DropBits(bits, count, entry->BitCount);
         if (operation == OpLiteral) {
             *out++ = static_cast<uint8>(entry->Value);
             if (out == windowEnd) {
-                SYNC_INPUT();
                 FlushWindow(static_cast<uint16>(WindowSize));
                 out = window;
             }
@@ -147,39 +183,28 @@ int InflateCodes(const HuffmanEntry* literalTable, const HuffmanEntry* distanceT
             result = 0;
             break;
         }
-
-        FETCH(operation);
+        FETCH_BY_CALL(operation);
         uint32 length = entry->Value + (bits & LowBits(operation));
         DropBits(bits, count, operation);
-        FETCH(distanceBits);
+        FETCH_BY_CALL(distanceBits);
         entry = distanceTable + (bits & distanceMask);
-        FOLLOW_LINKS(entry);
+        FOLLOW_LINKS(entry, FETCH_BY_CALL, synced);
         operation = entry->Operation;
         DropBits(bits, count, entry->BitCount);
-        FETCH(operation);
+        FETCH_BY_CALL(operation);
         uint32 distance = entry->Value + (bits & LowBits(operation));
         DropBits(bits, count, operation);
-
-        // Copies that meet either end of the window, out of line; the rest
-        // in place.
-        if (length >= static_cast<uint32>(windowEnd - out) || distance > static_cast<uint32>(out - window)) {
-            SYNC_INPUT();
-            out = CopyAcrossEnd(out, distance, length);
-            continue;
-        }
-        CopyBytesForward(out, out - distance, length);
-        out += length;
+        out = CopyAcrossEnd(out, distance, length);
     }
-done:
-    SYNC_INPUT();
+synced:
     Decoder.BitBuffer = bits;
     Decoder.BitCount = static_cast<uint16>(count);
     Decoder.WindowPosition = static_cast<uint16>(out - window);
     return result;
 }
-#undef SYNC_INPUT
 #undef FOLLOW_LINKS
-#undef FETCH
+#undef FETCH_BY_CALL
+#undef FETCH_IN_PIECE
 
 DECODER_COLD int InflateFixed() {
     // RFC 1951 section 3.2.6: the fixed literal/length and distance codes.

@@ -19,3 +19,15 @@ int NeedBitsOutOfLine(uint32& bits, uint32& count, uint32 n) {
 void CopyBytesForward(uint8* to, const uint8* from, uint32 run) {
     CopyRun(to, from, run);
 }
+
+void CopyBytesApart(uint8* to, const uint8* from, uint32 run) {
+#if defined(__i386__) || defined(__x86_64__)
+    // The direction flag is clear at every call, as the ABI requires.
+    __SIZE_TYPE__ words = run >> 2;
+    __SIZE_TYPE__ rest = run & 3;
+    __asm__ volatile("rep movsl" : "+D"(to), "+S"(from), "+c"(words) : : "memory");
+    __asm__ volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(rest) : : "memory");
+#else
+    CopyRun(to, from, run);
+#endif
+}

@@ -124,7 +124,11 @@ DECODER_INLINE void CopyRun(uint8* to, const uint8* from, uint32 run) {
     }
 }
 
-// The same run out of line: for the runs that meet the window's end, which
-// are few, and for copies between separate buffers (the window's flush,
-// stored data), where it moves whole words.
+// The same run out of line: for the copies of the symbol loop and the runs
+// that meet the window's end.
 void CopyBytesForward(uint8* to, const uint8* from, uint32 run);
+
+// A copy between buffers that do not overlap (the window's flush into the
+// output buffer, stored data into the window): whole words by the string
+// instructions, then the last bytes.
+void CopyBytesApart(uint8* to, const uint8* from, uint32 run);

@@ -69,7 +69,7 @@ int InflateStored() {
         } else {
             if (chunk > length) chunk = length;
             if (chunk > WindowSize - position) chunk = WindowSize - position;
-            CopyBytesForward(window + position, State.InputPointer, chunk);
+            CopyBytesApart(window + position, State.InputPointer, chunk);
             State.InputPointer += chunk;
             State.InputCount -= chunk;
             Decoder.InputByteSlot = window[position + chunk - 1];
@@ -93,7 +93,7 @@ void FlushWindow(uint16 count) {
     while (left > 0) {
         uint32 chunk = IoBufferUse - State.OutputFill;
         if (chunk > left) chunk = left;
-        CopyBytesForward(State.OutputPointer, source, chunk);
+        CopyBytesApart(State.OutputPointer, source, chunk);
         State.OutputPointer += chunk;
         source += chunk;
         State.OutputFill += chunk;
