@@ -4,7 +4,6 @@
 // ExtractMember once the output path, the folders, the overwrite question and
 // the encryption header are settled.
 #include "engine/win32.h"
-#include "bounded_format.h"
 #include "crc32.h"
 #include "data_paths.h"
 #include "disk_sets.h"
@@ -106,8 +105,6 @@ void ExtractMember() {
     State.OutputHandle = 0;
     RunningCrc ^= 0xFFFFFFFF;
     if (RunningCrc != State.LocalFileHeader.Crc32) {
-        FormatText(State.MessageBuffer, MessageBufferSize, MessageText(MsgBadCrc), State.OutputPath,
-                   RunningCrc, State.LocalFileHeader.Crc32);
-        FatalMessage(State.MessageBuffer);
+        FatalMessage(FormatMessageEntry(MsgBadCrc, State.OutputPath, RunningCrc, State.LocalFileHeader.Crc32));
     }
 }

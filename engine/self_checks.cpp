@@ -10,6 +10,7 @@
 #include "crc32.h"
 #include "disk_sets.h"
 #include "fatal_messages.h"
+#include "global_blocks.h"
 #include "file_layout.h"
 #include "header_block.h"
 #include "state.h"
@@ -45,14 +46,12 @@ static uint32 StubRangeCrc(uint8* block, uint32 rangeEnd, const uint8* marker) {
 }
 
 void VerifyStubCrc(uint32 rangeEnd, uint32 expected, const void* marker) {
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, rangeEnd);
-    uint8* block = handle ? static_cast<uint8*>(GlobalLock(handle)) : nullptr;
+    uint8* block = reinterpret_cast<uint8*>(LockedGlobalBlock(rangeEnd));
     if (!block) ReportHeaderCorrupt();
     if (_llseek(State.ArchiveHandle, 0, FILE_BEGIN) != 0 || rangeEnd == 0) ReportHeaderCorrupt();
     if (_lread(State.ArchiveHandle, block, rangeEnd) != rangeEnd) ReportHeaderCorrupt();
     if (StubRangeCrc(block, rangeEnd, static_cast<const uint8*>(marker)) != expected) ReportHeaderCorrupt();
-    GlobalUnlock(handle);
-    GlobalFree(handle);
+    FreeLockedGlobalBlock(block);
 }
 
 static void TakeConfigStrings(const char* entries[ConfigEntries], bool32 withTitle) {
